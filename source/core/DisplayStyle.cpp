@@ -18,6 +18,16 @@ QStyle* BaseStyle()
 // stands out 2.1:1 there and the driver could not read which page is shut).
 const QColor kShutTabCaption(230, 230, 230);
 
+// A disabled text, greyed so that the driver sees it cannot be worked now,
+// still reads: the pale grey of a disabled label or value stands out 3.6:1
+// from the window's blue and 3.4:1 from a value field's dark grey, the
+// dark grey of a disabled key's caption 3.6:1 from the key's grey face.
+const QColor kDisabledText(200, 200, 200);
+const QColor kDisabledCaption(64, 64, 64);
+// The caption of a disabled key held down: a state the driver reads, dark
+// on the light face.
+const QColor kHeldCaption(51, 51, 51);
+
 void SetGroup(QPalette& palette, QPalette::ColorGroup group, const QColor& foreground, const QColor& text)
 {
     palette.setBrush(group, QPalette::WindowText, foreground);
@@ -40,7 +50,8 @@ QPalette CDisplayStyle::DisplayPalette()
     QPalette palette;
     SetGroup(palette, QPalette::Active, QColor(255, 255, 0), QColor(255, 255, 0));
     SetGroup(palette, QPalette::Inactive, QColor(255, 255, 0), QColor(255, 255, 0));
-    SetGroup(palette, QPalette::Disabled, QColor(51, 51, 51), QColor(102, 102, 102));
+    SetGroup(palette, QPalette::Disabled, kDisabledText, kDisabledText);
+    palette.setBrush(QPalette::Disabled, QPalette::ButtonText, kDisabledCaption);
     return palette;
 }
 
@@ -80,13 +91,11 @@ void CDisplayStyle::drawControl(ControlElement element, const QStyleOption* opti
         // A caption held down stays where it is (its face shows the state;
         // the sideways shift of a pressed caption would take a pixel of a
         // narrow key's room). Held down but not to be worked, it still
-        // shows a state the driver reads: in the disabled foreground, dark
-        // on the light face, in place of the faint grey of a disabled
-        // caption.
+        // shows a state the driver reads: dark on the light face, in place
+        // of the grey of a disabled caption.
         QStyleOptionButton held(*button);
         held.state &= ~State_On;
-        held.palette.setBrush(QPalette::Disabled, QPalette::ButtonText,
-                              held.palette.brush(QPalette::Disabled, QPalette::WindowText));
+        held.palette.setBrush(QPalette::Disabled, QPalette::ButtonText, kHeldCaption);
         QProxyStyle::drawControl(element, &held, painter, widget);
         return;
     }
@@ -111,10 +120,11 @@ void CDisplayStyle::drawComplexControl(ComplexControl control, const QStyleOptio
 {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-    if (control != CC_ComboBox || !combo || !painter || combo->editable || !(combo->state & State_Enabled))
+    if (control != CC_ComboBox || !combo || !painter || combo->editable)
         return;
     // The choice is drawn after the face, in the text colour: it gets the
-    // dark face of a value field, beside the grey arrow button.
+    // dark face of a value field, beside the grey arrow button; greyed, the
+    // disabled field's face, on which the disabled text reads.
     const QRect field = proxy()->subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
     painter->fillRect(field, combo->palette.brush(QPalette::Base));
     painter->setPen(combo->palette.color(QPalette::Text));

@@ -175,7 +175,9 @@ struct SContrast
 // The contrast of a text drawn in `shown` over `bare` (the same place
 // without it): the ink is the text pixel that stands out most from the
 // pixel behind it; the ratio is the median of the ink against each pixel
-// behind the text.
+// behind the text. A pixel of the colour most often behind the text is no
+// ink: it is where the text's absence changed what is behind (a frame's
+// line running on where a group box's title was).
 inline SContrast MeasureContrast(const QImage& shown, const QImage& bare)
 {
     SContrast result;
@@ -184,23 +186,41 @@ inline SContrast MeasureContrast(const QImage& shown, const QImage& bare)
     const QImage a = shown.convertToFormat(QImage::Format_RGB32);
     const QImage b = bare.convertToFormat(QImage::Format_RGB32);
     std::vector<QRgb> behind;
-    double strongest = 0.0;
+    std::vector<QRgb> drawn;
+    QHash<QRgb, int> behindCounts;
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            if (qRgb(qRed(ra[x]), qGreen(ra[x]), qBlue(ra[x])) == qRgb(qRed(rb[x]), qGreen(rb[x]), qBlue(rb[x])))
+            const QRgb over = ra[x] | 0xFF000000u;
+            const QRgb under = rb[x] | 0xFF000000u;
+            if (over == under)
                 continue;
-            behind.push_back(rb[x]);
-            const double c = Contrast(ra[x], rb[x]);
-            if (c > strongest) {
-                strongest = c;
-                result.ink = ra[x];
-            }
+            behind.push_back(under);
+            drawn.push_back(over);
+            ++behindCounts[under];
         }
     }
     if (behind.size() < 4)
         return result;
+    QRgb mostBehind = behind.front();
+    for (auto count = behindCounts.cbegin(); count != behindCounts.cend(); ++count)
+        if (count.value() > behindCounts.value(mostBehind))
+            mostBehind = count.key();
+    double strongest = 0.0;
+    for (const bool skipBackground : {true, false}) {
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (skipBackground && drawn[i] == mostBehind)
+                continue;
+            const double c = Contrast(drawn[i], behind[i]);
+            if (c > strongest) {
+                strongest = c;
+                result.ink = drawn[i];
+            }
+        }
+        if (strongest > 0.0)
+            break;
+    }
     std::vector<double> ratios;
     ratios.reserve(behind.size());
     for (QRgb pixel : behind)
@@ -415,6 +435,46 @@ inline QStringList TabContrastFaults(QWidget* form, QTabBar* bar, const QImage& 
     return faults;
 }
 
+// Where the widget's text is measured on the form: the widget within the
+// form, or a group box's title alone (without it the frame's line runs
+// where the title was, which is no text).
+inline QRect TextPlaceOn(QWidget* form, QWidget* widget)
+{
+    const QRect formRect(QPoint(0, 0), form->size());
+    if (qobject_cast<QGroupBox*>(widget) && widget->parentWidget()) {
+        const QRect title = TextPlace(widget);
+        return QRect(widget->parentWidget()->mapTo(form, title.topLeft()), title.size()).intersected(formRect);
+    }
+    return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
+}
+
+// The contrast of the widget's own text with what lies behind it on the
+// form (ratio 0: no text of its own to measure). Drawn with its text just
+// before it is drawn without: what a controller's readings move meanwhile
+// (a gauge's needle) is no text. A widget drawn as it was measured before
+// is not measured again.
+inline SContrast WidgetTextContrast(QWidget* form, QWidget* widget)
+{
+    const QRect place = TextPlaceOn(form, widget);
+    if (place.isEmpty() || ShownText(widget).trimmed().isEmpty())
+        return {};
+    const QImage shown = form->grab(place).toImage();
+    const SDrawnKey key{widget, ImageDigest(shown)};
+    auto known = MeasuredContrasts().find(key);
+    if (known == MeasuredContrasts().end()) {
+        const std::function<void()> restore = TakeText(widget);
+        if (!restore)
+            return {};
+        const QImage bare = form->grab(place).toImage();
+        restore();
+        // A label's lines each on what lies behind them (a sky, light at
+        // its horizon); a frame's own lines move with its title.
+        known = MeasuredContrasts().insert(key, qobject_cast<QLabel*>(widget) ? MeasureContrastByLine(shown, bare)
+                                                                               : MeasureContrast(shown, bare));
+    }
+    return known.value();
+}
+
 // Every enabled text of the form (labels, buttons, value fields, list
 // choices, group titles, the rows of lists, trees and tables) and every tab
 // caption whose contrast with what lies behind it is below kLeastContrast.
@@ -424,7 +484,6 @@ inline QStringList ContrastFaults(QWidget* form)
 {
     QStringList faults;
     const QImage whole = form->grab().toImage();
-    const QRect formRect(QPoint(0, 0), form->size());
     for (QWidget* widget : form->findChildren<QWidget*>()) {
         // A tab bar is Qt's part of a tab widget, but its captions are the
         // form's.
@@ -435,47 +494,20 @@ inline QStringList ContrastFaults(QWidget* form)
         }
         if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form, true))
             continue;
-        // A disabled text recedes, but a disabled button held down shows a
-        // state the driver reads (the unit a keypad enters).
+        // A disabled text recedes (its own, lower, least contrast is
+        // DisabledContrastFaults'), but a disabled button held down shows
+        // a state the driver reads (the unit a keypad enters).
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         if (!widget->isEnabled() && !(button && button->isChecked()))
             continue;
-        QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
-        // A group box's title alone: without it the frame's line runs where
-        // the title was, which is no text.
-        if (qobject_cast<QGroupBox*>(widget) && widget->parentWidget()) {
-            const QRect title = TextPlace(widget);
-            place = QRect(widget->parentWidget()->mapTo(form, title.topLeft()), title.size()).intersected(formRect);
-        }
-        if (place.isEmpty())
-            continue;
         if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            faults << ItemContrastFaults(form, view, whole);
+            if (!TextPlaceOn(form, widget).isEmpty())
+                faults << ItemContrastFaults(form, view, whole);
             continue;
         }
-        const QString text = ShownText(widget);
-        if (text.trimmed().isEmpty())
-            continue;
-        // Drawn with its text just before it is drawn without: what a
-        // controller's readings move meanwhile (a gauge's needle) is no text.
-        // A widget drawn as it was measured before is not measured again.
-        const QImage shown = form->grab(place).toImage();
-        const SDrawnKey key{widget, ImageDigest(shown)};
-        auto known = MeasuredContrasts().find(key);
-        if (known == MeasuredContrasts().end()) {
-            const std::function<void()> restore = TakeText(widget);
-            if (!restore)
-                continue;
-            const QImage bare = form->grab(place).toImage();
-            restore();
-            // A label's lines each on what lies behind them (a sky, light at
-            // its horizon); a frame's own lines move with its title.
-            known = MeasuredContrasts().insert(key, qobject_cast<QLabel*>(widget) ? MeasureContrastByLine(shown, bare)
-                                                                                   : MeasureContrast(shown, bare));
-        }
-        const SContrast measured = known.value();
+        const SContrast measured = WidgetTextContrast(form, widget);
         if (measured.ratio > 0.0 && measured.ratio < kLeastContrast)
-            faults << ContrastFault(Describe(widget, text), measured);
+            faults << ContrastFault(Describe(widget, ShownText(widget)), measured);
     }
     return faults;
 }

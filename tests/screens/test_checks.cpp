@@ -362,7 +362,12 @@ TEST_F(TextChecks, EveryTabCaptionIsMeasuredOnItsOwnFaceShutOrOpen)
         tabs->addTab(new QWidget, caption);
     tabs->setTabEnabled(1, false);
     // The display's style as it drew its tabs before: the shut tab's
-    // caption in the disabled foreground, 2.1:1 on the tab's face.
+    // caption in the disabled foreground of then, 2.1:1 on the tab's face.
+    {
+        QPalette palette = m_form->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(51, 51, 51));
+        m_form->setPalette(palette);
+    }
     struct CFaintShutTabs : CDisplayStyle
     {
         void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

@@ -18,6 +18,7 @@
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/RootWindow.h"
+#include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSQuality.h"
@@ -34,6 +35,7 @@
 #include "utilities/Configuration.h"
 #include "utilities/UnitsConverter.h"
 
+#include "EntryChecks.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "ScreenChecks.h"
@@ -48,8 +50,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -345,7 +349,9 @@ protected:
         SCOPED_TRACE(unitsName);
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
-        m_checks = [layout = EveryCheck(units == 0)](QWidget* shown) { return layout(shown) << ValueFaults(shown); };
+        m_checks = [layout = WithDisabledContrast(EveryCheck(units == 0))](QWidget* shown) {
+            return layout(shown) << ValueFaults(shown);
+        };
         StartTheProgram(configuration, units);
         Walk(configuration, *m_root, unitsName);
         StopTheProgram();
@@ -650,6 +656,22 @@ protected:
         CGradeonPlugin::SetClockForTest(nullptr);
     }
 
+    // The units switched as the driver switches them: Display Setup's
+    // list, then OK.
+    static void SwitchOnDisplaySetup(int units)
+    {
+        {
+            DisplaySetup form;
+            form.show();
+            GuiHarness::ProcessEvents(20);
+            auto* list = form.findChild<QListWidget*>("displayUnits");
+            ASSERT_NE(list, nullptr);
+            list->setCurrentRow(units);
+            form.OkButton()->click();
+        }
+        ASSERT_EQ(g_pPreferences->m_globalSettingsUnits.Get(), units);
+    }
+
     // The mapping toolbar's Pause, on its guidance page (shown for it).
     static QAbstractButton* VisiblePause(CRootWindow& root)
     {
@@ -900,8 +922,251 @@ TEST_P(RunScreen, InfoItemsShowTheNewUnitsAtOnce)
     StopTheProgram();
 }
 
+// The levelling panels' blade offsets, as the driver reads them on their
+// side tab: in the new units as soon as Display Setup's OK switches them
+// (no step of the blade needed), and after ▲ the stepped offset whole in
+// its label (no key over it, no character cut), above zero, at the
+// precision zero was shown with.
+using LevellingRunScreen = RunScreen;
+
+TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
+{
+    const auto& [configuration, from] = GetParam();
+    const int to = from == 0 ? 1 : 0;
+    StartTheProgram(configuration, from);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+
+    // Each blade's offset and its up arrow, by the panels' own names.
+    struct SOffsetCase
+    {
+        const char* plugin;
+        const char* label;
+        const char* up;
+    };
+    const SOffsetCase cases[] = {
+        {"Gradeon", "gdOffsetLabel", "gdOffsetUp"},
+        {"Tandem/Dual", "gdLeftOffsetLabel", "gdLeftOffsetUp"},
+        {"Tandem/Dual", "gdRightOffsetLabel", "gdRightOffsetUp"},
+    };
+    const QRegularExpression inFrom(QString::fromUtf8(from == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
+    const QRegularExpression inTo(QString::fromUtf8(to == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
+    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
+    auto decimalsOf = [&decimals](const QString& text) {
+        const QRegularExpressionMatch match = decimals.match(text);
+        return match.hasMatch() ? match.captured(1).size() : 0;
+    };
+    for (const SOffsetCase& entry : cases) {
+        SCOPED_TRACE(std::string(entry.plugin) + " " + entry.label);
+        auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf(entry.plugin)));
+        ASSERT_NE(plugin, nullptr);
+        QWidget* panel = plugin->GetControlPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* label = panel->findChild<QLabel*>(entry.label);
+        auto* up = panel->findChild<QPushButton*>(entry.up);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(up, nullptr);
+        // The panel's side tab open, as the driver opens it.
+        for (QWidget* page = panel; page && page != m_root.get(); page = page->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
+                stack->setCurrentWidget(page);
+        GuiHarness::ProcessEvents(20);
+        ASSERT_TRUE(label->isVisibleTo(m_root.get()));
+
+        const QString before = label->text();
+        EXPECT_TRUE(inFrom.match(before).hasMatch()) << before.toStdString() << " before the switch";
+        ASSERT_NO_FATAL_FAILURE(SwitchOnDisplaySetup(to));
+        const QString zero = label->text();
+        EXPECT_TRUE(inTo.match(zero).hasMatch() && ForeignUnits(zero, to == 0).isEmpty())
+            << zero.toStdString() << " at once after the switch to " << UnitsName(to) << " units";
+        m_screen = QString::fromStdString(configuration.name) + "-run-" + QString::fromLatin1(entry.label);
+        WritePicture(m_root.get(), m_screen + "-switched", UnitsName(to));
+
+        GuiHarness::Click(up);
+        GuiHarness::ProcessEvents(20);
+        const QString stepped = label->text();
+        WritePicture(m_root.get(), m_screen + "-raised", UnitsName(to));
+        EXPECT_TRUE(inTo.match(stepped).hasMatch() && ForeignUnits(stepped, to == 0).isEmpty())
+            << stepped.toStdString() << " after the step";
+        EXPECT_NE(stepped, zero) << "the step did not move the offset";
+        EXPECT_FALSE(stepped.contains(QLatin1Char('-'))) << stepped.toStdString() << ": the blade went up";
+        EXPECT_EQ(decimalsOf(stepped), decimalsOf(zero)) << "\"" << zero.toStdString() << "\" and \""
+                                                           << stepped.toStdString() << "\"";
+        // Whole: the text within the label, no key of the panel over it.
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(stepped), label->contentsRect().width())
+            << "\"" << stepped.toStdString() << "\" in " << label->width() << " pixels";
+        for (QAbstractButton* key : panel->findChildren<QAbstractButton*>()) {
+            if (!key->isVisibleTo(panel))
+                continue;
+            const QRect place(key->mapTo(panel, QPoint(0, 0)), key->size());
+            EXPECT_FALSE(place.intersects(label->geometry()))
+                << ScreenChecks::Describe(key).toStdString() << " lies over the offset \"" << stepped.toStdString() << "\"";
+        }
+        Fail(LayoutFaults(panel));
+        // Back, for the next blade.
+        DisplaySetup::SetDisplayUnits(from);
+    }
+    StopTheProgram();
+}
+
+// The levelling plugin's heights each at one precision from one reading to
+// the next, as the driver watches them in a slot: the blade's altitude at
+// a whole metre and a few millimetres under it, the blade offset at zero
+// and one step up (the blade's receiver giving the fixes).
+TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
+{
+    const auto& [configuration, units] = GetParam();
+    StartTheProgram(configuration, units);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
+    ASSERT_NE(plugin, nullptr);
+    auto itemNamed = [](const char* name) -> CInfoItem* {
+        for (const auto& [owner, item] : ItemsOfTheActivePlugins())
+            if (owner == QLatin1String("Gradeon") && Unprefixed(item->GetName()) == QLatin1String(name))
+                return item;
+        return nullptr;
+    };
+    CInfoItem* altitude = itemNamed("Altitude");
+    CInfoItem* offset = itemNamed("Offset");
+    ASSERT_NE(altitude, nullptr);
+    ASSERT_NE(offset, nullptr);
+    altitude->SetVisible(true);
+    offset->SetVisible(true);
+    auto bladeAt = [](double height) {
+        SGPSData blade = LongFix(2, height);
+        blade.m_QualityLevel = 3;
+        blade.m_DataSource = 2;
+        blade.m_Speed = 0.0;
+        return Record(blade, 0.0);
+    };
+    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
+    auto decimalsOf = [&decimals](const QString& text) {
+        const QRegularExpressionMatch match = decimals.match(text);
+        return match.hasMatch() ? match.captured(1).size() : 0;
+    };
+    QPushButton* up = plugin->GetControlPanel()->findChild<QPushButton*>("gdOffsetUp");
+    ASSERT_NE(up, nullptr);
+    struct SReading
+    {
+        CInfoItem* item;
+        double height;
+        bool step; // ▲ before the reading
+    };
+    const SReading readings[][2] = {
+        {{altitude, 514.0, false}, {altitude, 513.992, false}},
+        {{offset, 514.0, false}, {offset, 514.0, true}},
+    };
+    for (const auto& pair : readings) {
+        QStringList texts;
+        for (const SReading& reading : pair) {
+            if (reading.step)
+                GuiHarness::Click(up);
+            for (int fix = 0; fix < 3; ++fix)
+                GuiHarness::PublishAndProcess(bladeAt(reading.height), 50);
+            texts << reading.item->GetValue();
+        }
+        SCOPED_TRACE(pair[0].item->GetName().toStdString() + ": \"" + texts.join("\", \"").toStdString() + "\"");
+        EXPECT_NE(texts[0], texts[1]) << "the reading did not change";
+        const QRegularExpression own(QString::fromUtf8(units == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
+        for (const QString& text : texts)
+            EXPECT_TRUE(own.match(text).hasMatch()) << text.toStdString();
+        EXPECT_EQ(decimalsOf(texts[0]), decimalsOf(texts[1]));
+    }
+    StopTheProgram();
+}
+
+// The bench's running count as the map's message shows it while the blade
+// stands, past nine seconds: laid out as the message lays out its heading
+// (bold, wrapped at words, its heading as drawn) in the width it was drawn
+// in and at its narrowest (beside what the map keeps clear), no line holds
+// the count alone.
+TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
+{
+    const auto& [configuration, units] = GetParam();
+    StartTheProgram(configuration, units);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
+    ASSERT_NE(plugin, nullptr);
+    QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
+    ASSERT_NE(bench, nullptr);
+    IRunScreenMap* map = m_root->GetRunScreen()->GetMainMap();
+    auto* message = map ? dynamic_cast<CMessageOverlay*>(map->MessageOverlay()) : nullptr;
+    ASSERT_NE(message, nullptr);
+    static qint64 clock = 0;
+    CGradeonPlugin::SetClockForTest([] { return clock; });
+    SGPSData blade = LongFix(2, 76.5);
+    blade.m_QualityLevel = 3;
+    blade.m_DataSource = 2;
+    blade.m_Speed = 0.0;
+    bench->click();
+    const QRegularExpression count(QStringLiteral("Count: (\\d+)"));
+    QString heading;
+    for (int tenth = 0; tenth < 200 && bench->isChecked(); ++tenth) {
+        clock += 100;
+        blade.m_FixCounter = tenth + 1;
+        GuiHarness::PublishAndProcess(Record(blade, 0.0), 2);
+        const QRegularExpressionMatch shown = count.match(message->GetHeading());
+        if (message->IsShown() && shown.hasMatch() && shown.captured(1).toInt() >= 10) {
+            heading = message->DrawnHeading();
+            break;
+        }
+    }
+    ASSERT_FALSE(heading.isEmpty()) << "no count of ten seconds shown: \"" << message->GetHeading().toStdString()
+                                    << "\"";
+    GuiHarness::ProcessEvents(20);
+    WritePicture(m_root.get(), QString::fromStdString(configuration.name) + "-run-bench-count", UnitsName(units));
+    QFont bold(QStringLiteral("helvetica"));
+    bold.setPixelSize(16);
+    bold.setBold(true);
+    // The heading's room: the message as last drawn (its inner part) less
+    // the icon, and the narrowest message less its margins and the icon.
+    ASSERT_FALSE(message->Area().isEmpty()) << "the message was not drawn";
+    const int icon = 40;
+    const int margins = 2 * 8;
+    // A line of a number alone.
+    const QRegularExpression orphan(QStringLiteral("^\\d+$"));
+    for (const int room : {message->Area().width() - icon, static_cast<int>(CMessageOverlay::kLeastWidth) - margins - icon}) {
+        for (const QString& paragraph : heading.split(QLatin1Char('\n'))) {
+            SCOPED_TRACE(room);
+            QTextLayout layout(paragraph, bold);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(room);
+                lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            for (const QString& line : lines)
+                EXPECT_FALSE(orphan.match(line).hasMatch())
+                    << "a number alone on a line: \"" << lines.join("\" / \"").toStdString() << "\"";
+        }
+    }
+    bench->click();
+    CGradeonPlugin::SetClockForTest(nullptr);
+    GuiHarness::CloseModals();
+    StopTheProgram();
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,
                          ::testing::Combine(::testing::ValuesIn(kConfigurations), ::testing::Values(0, 1)),
+                         ConfigurationName);
+
+// The configurations with levelling.
+std::vector<SConfiguration> LevellingConfigurations()
+{
+    std::vector<SConfiguration> found;
+    for (const SConfiguration& configuration : kConfigurations)
+        if (std::find(configuration.plugins.begin(), configuration.plugins.end(), std::string("Gradeon")) !=
+            configuration.plugins.end())
+            found.push_back(configuration);
+    return found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, LevellingRunScreen,
+                         ::testing::Combine(::testing::ValuesIn(LevellingConfigurations()), ::testing::Values(0, 1)),
                          ConfigurationName);
 
 } // namespace

@@ -127,6 +127,7 @@
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
 
+#include "EntryChecks.h"
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
@@ -418,7 +419,7 @@ protected:
             showsQuantity = ShowsQuantity(form);
             WritePicture(form, name, unitsName);
             WritePagePictures(form, name, unitsName);
-            const FormChecks checks = EveryCheck(units == 0);
+            const FormChecks checks = WithDisabledContrast(EveryCheck(units == 0));
             const FormChecks asShown = [&screen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
                 if (screen.extra)
@@ -430,6 +431,10 @@ protected:
                     Fail(name, fault);
             };
             check();
+            // Every value field's keypad, as the driver opens it, on every page.
+            for (const QString& fault :
+                 FaultsOnEveryPage(form, [](QWidget* shown) { return KeypadTitleFaults(shown); }))
+                Fail(name, fault);
             for (const auto& [page, show] : screen.pages) {
                 show(form);
                 GuiHarness::ProcessEvents(20);

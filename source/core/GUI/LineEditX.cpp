@@ -36,6 +36,22 @@ bool IsTextKind(int kind)
     return kind == eText || kind == ePassword || kind == eTextWithBackslash;
 }
 
+// A name that is an identifier in the code, not words for the driver: one
+// word of letters, digits and underscores with a capital after a small
+// letter or an underscore ("pathWidthField", "rtk_id").
+bool IsIdentifier(const QString& name)
+{
+    bool inner = false;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+        if (c == QLatin1Char('_') || (i > 0 && c.isUpper() && name.at(i - 1).isLower()))
+            inner = true;
+    }
+    return inner;
+}
+
 } // namespace
 
 CLineEditX::CLineEditX(QWidget* parentForm, const char* name)
@@ -43,12 +59,30 @@ CLineEditX::CLineEditX(QWidget* parentForm, const char* name)
 {
     if (name) {
         setObjectName(QString::fromLatin1(name));
-        m_prompt = QString::fromUtf8(name);
+        const QString words = QString::fromUtf8(name);
+        if (!IsIdentifier(words))
+            m_prompt = words;
     }
     setFont(FieldFont());
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setAutoFillBackground(true);
     setEnabled(true);
+}
+
+CLineEditX::CLineEditX(QWidget* parentForm, const char* name, const QString& prompt) : CLineEditX(parentForm, name)
+{
+    m_prompt = prompt;
+}
+
+QString CLineEditX::Title(const QString& plain) const
+{
+    if (!m_prompt.isEmpty())
+        return m_prompt;
+    if (!m_hint.trimmed().isEmpty())
+        return m_hint.section(QLatin1Char('\n'), 0, 0).trimmed();
+    CProgramLog::Log(eLogWarning, "Value field %s has no prompt: its keypad is titled \"%s\"",
+                     qPrintable(objectName()), qPrintable(plain));
+    return plain;
 }
 
 void CLineEditX::setEnabled(bool enabled)
@@ -223,8 +257,7 @@ void CLineEditX::EditText()
     keyboard.SetPasswordMode(m_DialogEntryUnits == ePassword);
     keyboard.ShowBackslashKey(m_DialogEntryUnits == eTextWithBackslash);
     keyboard.SetText(m_textValue);
-    if (!m_prompt.isEmpty())
-        keyboard.SetTitle(m_prompt);
+    keyboard.SetTitle(Title(keyboard.windowTitle()));
     if (keyboard.exec() != QDialog::Accepted)
         return;
     const QString text = keyboard.GetText();
@@ -241,6 +274,7 @@ void CLineEditX::EditNumber()
 {
     NumberKeyboard keypad(nullptr);
     keypad.SetHint(m_hint, m_hintAlignment);
+    keypad.SetAllowEmpty(m_allowEmpty);
     if (m_DialogEntryUnits == eIntegerOnly) {
         keypad.SetInt(m_intValue, m_DialogEntryUnits, m_signage);
     } else {
@@ -251,9 +285,20 @@ void CLineEditX::EditNumber()
         keypad.SetRange(m_lower, m_upper);
     if (m_customFactor != 1.0)
         keypad.SetCustomUnit(m_customName, m_customFactor);
-    keypad.SetTitle(m_prompt);
+    keypad.SetTitle(Title(tr("Enter Value")));
     if (keypad.exec() != QDialog::Accepted)
         return;
+    // A field that may stay empty is emptied, not set to 0, when the
+    // driver clears the entry.
+    if (m_allowEmpty && keypad.IsCleared()) {
+        const bool changed = !text().isEmpty();
+        setText(QString());
+        if (changed) {
+            m_changed = true;
+            emit ValueChanged();
+        }
+        return;
+    }
 
     if (m_WidgetType == eDouble) {
         double v = keypad.GetDouble();

@@ -29,7 +29,12 @@ public:
         eString = 3
     };
 
+    // The name is the field's object name and, when it reads as words
+    // ("Enter LED Spacing"), the keypad's title too; a name that is only an
+    // identifier ("pathWidthField") is never shown: such a field is given
+    // its prompt apart.
     CLineEditX(QWidget* parentForm, const char* name);
+    CLineEditX(QWidget* parentForm, const char* name, const QString& prompt);
 
     // Takes the placeholder's place (which it hides). Returns false.
     bool Attach(QWidget* placeholder, int dialogEntryUnits, int signage, int decimals);
@@ -53,8 +58,13 @@ public:
     // The list stays the caller's.
     void SetSuggestions(const QStringList* list) { m_pSuggestions = list; }
     void SetMaxLength(int length) { m_maxLength = length; }
+    // An empty text may be typed; a number field cleared on its keypad is
+    // left empty (its text), holding no value.
     void SetAllowEmpty(bool allow) { m_allowEmpty = allow; }
     void SetKeypadHint(const QString& text, int alignment);
+    // The keypad's or keyboard's title.
+    void SetPrompt(const QString& prompt) { m_prompt = prompt; }
+    const QString& GetPrompt() const { return m_prompt; }
 
     void setEnabled(bool enabled);
 
@@ -69,6 +79,9 @@ private:
     void EditText();
     void EditNumber();
     QString Stars(const QString& text) const;
+    // The title the keypad or keyboard opens with: the prompt, else the
+    // keypad's note, else a plain request (logged: the form gave none).
+    QString Title(const QString& plain) const;
 
     EWidgetType m_WidgetType = eNone;
     QPointer<QWidget> m_pParentForm;

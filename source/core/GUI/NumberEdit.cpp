@@ -3,6 +3,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/UnitsTranslation.h"
+#include "utilities/ProgramLog.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -232,7 +233,11 @@ void CNumberEdit::mouseReleaseEvent(QMouseEvent* event)
         return;
     const int kind = EntryKind();
     keypad->setEnabled(true);
-    keypad->SetTitle(m_keypadTitle);
+    // The keypad is shared: a field without a title of its own must not
+    // show the last field's.
+    if (m_keypadTitle.isEmpty())
+        CProgramLog::Log(eLogWarning, "Number field %s has no keypad title", qPrintable(objectName()));
+    keypad->SetTitle(m_keypadTitle.isEmpty() ? tr("Enter Value") : m_keypadTitle);
     const bool negativeAllowed = m_integerMode ? m_intLower < 0 : m_lower < 0.0;
     const int signage = negativeAllowed ? m_signage : 0;
     // The value plus one first, so that the second opening changes the text

@@ -448,6 +448,16 @@ QLineEdit* NumberKeyboard::GetInchesLine() const
     return lineEditInches;
 }
 
+bool NumberKeyboard::IsEmptyEntry() const
+{
+    const auto empty = [](const QLineEdit* line) {
+        const QString text = line ? line->text().simplified() : QString();
+        return text.isEmpty() || text == QLatin1String(".");
+    };
+    return m_allowEmpty && m_edited && empty(lineEdit) &&
+           (!lineEditInches || !lineEditInches->isVisible() || empty(lineEditInches));
+}
+
 // ---------------------------------------------------------------------------
 // Opening a value
 
@@ -694,8 +704,9 @@ void NumberKeyboard::onButtonClear()
 {
     m_edited = true;
     m_temperatureExact = false;
-    lineEdit->setText(QStringLiteral("0"));
-    lineEditInches->setText(QStringLiteral("0"));
+    const QString cleared = m_allowEmpty ? QString() : QStringLiteral("0");
+    lineEdit->setText(cleared);
+    lineEditInches->setText(cleared);
 }
 
 void NumberKeyboard::onButtonBackSpace()
@@ -707,7 +718,7 @@ void NumberKeyboard::onButtonBackSpace()
     QLineEdit* line = ActiveLine();
     QString text = line->text();
     text.chop(1);
-    if (text.isEmpty())
+    if (text.isEmpty() && !m_allowEmpty)
         text = QStringLiteral("0");
     line->setText(text);
 }
@@ -1208,6 +1219,7 @@ void NumberKeyboard::UpdateRangeText(int unitsSystem)
 
 void NumberKeyboard::buttonOkay_clicked()
 {
+    m_cleared = IsEmptyEntry();
     for (QLineEdit* line : {static_cast<QLineEdit*>(lineEdit), static_cast<QLineEdit*>(lineEditInches)}) {
         if (line->text().isEmpty() || line->text() == QLatin1String("."))
             line->setText(QStringLiteral("0"));

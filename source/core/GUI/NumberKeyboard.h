@@ -43,6 +43,12 @@ public:
     int GetInt();
     double GetDouble();
     bool IsChanged() const { return m_changed; }
+    // With an empty entry allowed, Clear (and the back-space past the last
+    // digit) leaves the entry empty, not "0": the driver takes the value
+    // away. IsCleared then tells it (GetDouble reads an empty entry as 0).
+    void SetAllowEmpty(bool allow) { m_allowEmpty = allow; }
+    // Whether OK took an emptied entry.
+    bool IsCleared() const { return m_cleared; }
     // Decimals of the upper range figure; 0 or less means 1.
     void SetDecimals(int decimals) { m_decimals = decimals; }
     // A hint takes the place of the sign keys (alignment: Qt flags).
@@ -113,6 +119,8 @@ protected:
     bool IsInRange(double value) const;
 
 private:
+    // The entry emptied, with an empty entry allowed.
+    bool IsEmptyEntry() const;
     void BuildWidgets();
     CFocusToggleLineEdit* ActiveLine() const;
     int EffectiveKind() const;
@@ -170,6 +178,8 @@ private:
     bool m_changed = false;
     bool m_decimalFeet = false;
     bool m_edited = false;
+    bool m_allowEmpty = false;
+    bool m_cleared = false;
     bool m_signChanged = false;
     bool m_entryOk = true;
     bool m_inchesOk = true;

@@ -188,11 +188,9 @@ void CGPSReceiverSettingsDialog::init()
 void CGPSReceiverSettingsDialog::MakeNetIDEditor(int maxChannel)
 {
     delete m_pNetIDEditor;
-    m_pNetIDEditor = new CLineEditX(m_pGpsSettingsPage, "rtkNetIDEditor");
-    m_pNetIDEditor->setObjectName("rtkNetIDEditor");
+    m_pNetIDEditor = new CLineEditX(m_pGpsSettingsPage, "rtkNetIDEditor",
+                                    m_radioType == 3 ? Tr("Enter RTK Channel ID") : Tr("Enter RTK Network ID"));
     m_pNetIDEditor->setGeometry(m_pNetIDPlaceholder->geometry());
-    m_pNetIDEditor->SetKeypadHint(m_radioType == 3 ? Tr("Enter RTK Channel ID") : Tr("Enter RTK Network ID"),
-                                  Qt::AlignCenter);
     m_pNetIDEditor->Attach(m_pNetIDPlaceholder, eIntegerOnly, 0, 2);
     m_pNetIDEditor->SetRange(1, maxChannel);
     m_pNetIDEditor->setText(QString());

@@ -77,9 +77,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry)
     return label;
 }
 
+// A blade offset in the display units, always at the same precision: a
+// step from zero reads as long as zero itself ("0.000 m", "0.005 m").
 QString OffsetText(double metres)
 {
-    return CUnitsTranslation::FormatLength(metres);
+    return CUnitsTranslation::Units().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
 }
 
 double StoredSlopePercent()
@@ -131,9 +133,12 @@ CGDControlPanel::CGDControlPanel(QWidget* parent) : CGDRunPanel(parent)
     m_pSlopeUp->setFont(Helvetica(24, true));
     m_pSlopeDown->setFont(Helvetica(24, true));
     m_pEdit = MakeButton(pointSlope, "gdSlopeEdit", QStringLiteral("Edit"), QRect(54, 40, 48, 48));
-    m_pOffsetLabel = MakeLabel(this, "gdOffsetLabel", QRect(176, 68, 48, 24));
+    // The offset reads across the room between the arrows and the model's
+    // page, the "Coarse" key beside the up arrow above it: a length with
+    // its unit ("-0' 11.99\"") is wider than an arrow.
+    m_pOffsetLabel = MakeLabel(this, "gdOffsetLabel", QRect(114, 68, 120, 24));
     m_pSlopeLabel = MakeLabel(pointSlope, "gdSlopeLabel", QRect(0, 52, 48, 24));
-    m_pCoarse = MakeButton(this, "gdCoarse", tr("Coarse"), QRect(120, 56, 56, 48), true);
+    m_pCoarse = MakeButton(this, "gdCoarse", tr("Coarse"), QRect(120, 16, 56, 48), true);
     m_pCoarse->setFont(SmallKeyFont());
 
     connect(m_pUp, &QPushButton::clicked, this, &CGDControlPanel::onOffsetUpClick);
@@ -297,16 +302,18 @@ CGDTandemDualControlPanel::CGDTandemDualControlPanel(QWidget* parent) : CGDRunPa
 {
     setObjectName(QStringLiteral("gdTandemDualPanel"));
     // Apart, each caption clear of its key's edges.
-    m_pLeftCoarse = MakeButton(this, "gdLeftCoarse", tr("Coarse"), QRect(62, 56, 56, 48), true);
-    m_pRightCoarse = MakeButton(this, "gdRightCoarse", tr("Coarse"), QRect(122, 56, 56, 48), true);
+    // The keys above the offsets, so that each offset reads whole across
+    // its half of the panel, below its up arrow.
+    m_pLeftCoarse = MakeButton(this, "gdLeftCoarse", tr("Coarse"), QRect(62, 16, 56, 48), true);
+    m_pRightCoarse = MakeButton(this, "gdRightCoarse", tr("Coarse"), QRect(122, 16, 56, 48), true);
     for (QPushButton* coarse : {m_pLeftCoarse, m_pRightCoarse})
         coarse->setFont(SmallKeyFont());
     m_pLeftUp = MakeArrow(this, "gdLeftOffsetUp", "UpArrow.png", QRect(10, 16, 48, 48));
     m_pLeftDown = MakeArrow(this, "gdLeftOffsetDown", "DownArrow.png", QRect(10, 96, 48, 48));
     m_pRightUp = MakeArrow(this, "gdRightOffsetUp", "UpArrow.png", QRect(180, 16, 48, 48));
     m_pRightDown = MakeArrow(this, "gdRightOffsetDown", "DownArrow.png", QRect(180, 96, 48, 48));
-    m_pLeftLabel = MakeLabel(this, "gdLeftOffsetLabel", QRect(8, 68, 48, 24));
-    m_pRightLabel = MakeLabel(this, "gdRightOffsetLabel", QRect(176, 68, 48, 24));
+    m_pLeftLabel = MakeLabel(this, "gdLeftOffsetLabel", QRect(4, 68, 114, 24));
+    m_pRightLabel = MakeLabel(this, "gdRightOffsetLabel", QRect(120, 68, 114, 24));
     connect(m_pLeftUp, &QPushButton::clicked, this, &CGDTandemDualControlPanel::onLeftOffsetUpClick);
     connect(m_pLeftDown, &QPushButton::clicked, this, &CGDTandemDualControlPanel::onLeftOffsetDownClick);
     connect(m_pRightUp, &QPushButton::clicked, this, &CGDTandemDualControlPanel::onRightOffsetUpClick);
@@ -356,9 +363,14 @@ void CGDTandemDualControlPanel::onRightOffsetDownClick()
     Step(m_pRight, m_pRightCoarse, m_pRightLabel, false);
 }
 
+void CGDTandemDualControlPanel::UpdateOffsetLabel()
+{
+    ShowOffset(m_pLeft, m_pLeftLabel);
+    ShowOffset(m_pRight, m_pRightLabel);
+}
+
 void CGDTandemDualControlPanel::showEvent(QShowEvent* event)
 {
     CGDRunPanel::showEvent(event);
-    ShowOffset(m_pLeft, m_pLeftLabel);
-    ShowOffset(m_pRight, m_pRightLabel);
+    UpdateOffsetLabel();
 }

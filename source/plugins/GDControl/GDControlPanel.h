@@ -98,6 +98,8 @@ public:
     void SetControllers(CGDController* left, CGDController* right) override;
     void Disengage() override {}
     void SetGpsOk(bool) override {}
+    // Both offsets written again (the display units changed).
+    void UpdateOffsetLabel() override;
 
 public slots:
     void onLeftOffsetUpClick();

@@ -28,11 +28,17 @@ constexpr int kPercentUnit = 15;
 constexpr int kSecondsUnit = 10;
 constexpr int kDegreesUnit = 8;
 
-// Site X and Y: one decimal; heights and distances: three (inches two).
+// Site X and Y: one decimal; heights and distances: three (inches two),
+// always all of them, so that a height reads alike from one reading to the
+// next (an offset of "0.000 m" and then "0.005 m").
 const CUnitsSystemFormat kCoordinateFormat(&kFormatMetres1Dp, &kFormatFeetInches1Dp, &kFormatFeet1Dp,
                                            1.0 / kMetresPerFoot);
-const CUnitsSystemFormat kHeightFormat(&kFormatMetres3Dp, &kFormatFeetInches2Dp, &kFormatFeet3Dp,
-                                       1.0 / kMetresPerFoot);
+const CDecimalFormat kFixed3Dp(3, 3, 10);
+const CDecimalFormat kFixed2Dp(2, 2, 10);
+const CUnitSuffixFormat kFixedMetres3Dp(&kFixed3Dp, kUnitMetres);
+const CUnitSuffixFormat kFixedFeet3Dp(&kFixed3Dp, kUnitFeet);
+const CFeetInchesFormat kFixedFeetInches2Dp(&kFixed2Dp);
+const CUnitsSystemFormat kHeightFormat(&kFixedMetres3Dp, &kFixedFeetInches2Dp, &kFixedFeet3Dp, 1.0 / kMetresPerFoot);
 
 const char* const kItemNames[CGradeonPlugin::eInfoItemCount] = {
     "Altitude", "CMR Percent", "Correction Age", "Correction Type", "East", "GPS Status", "HDOP",
@@ -65,6 +71,13 @@ bool GeodeticValid(const CPosition& position)
 void WriteHeight(CTextBuilder& out, double metres, int, const void*)
 {
     kHeightFormat.Write(out, metres);
+}
+
+// The receiver's altitude as the other lengths in the display units, with
+// all its decimals (514.000 m beside 513.992 m).
+void WriteAltitude(CTextBuilder& out, double metres, int, const void*)
+{
+    CUnitsTranslation::Units().WriteLength(out, metres, CUnitsConverter::eAutoUnits, false);
 }
 
 void WriteCoordinate(CTextBuilder& out, double metres, int, const void*)
@@ -265,7 +278,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
         const bool geodetic = GeodeticValid(fix->m_Position);
         const ENUPoint enu = hasFix ? fix->m_Position.GetENU() : ENUPoint{kUnset, kUnset, kUnset};
         ShowQuantity(eAltitude, inputs(geodetic, lla.altitude), [&] { return geodetic ? lla.altitude : kUnset; },
-                     &QuantityWriters::Length);
+                     &WriteAltitude);
         ShowItem(eCMRPercent, inputs(fix->m_Percentage), [&](CTextBuilder& t) {
             if (fix->m_Percentage == 255)
                 t.Append(na);

@@ -521,6 +521,13 @@ void CGradeonPlugin::OnSettingChange(int value)
         m_pGradeIndicator->SetTolerance(g_pPreferences->m_chevronSpacing.Get());
 }
 
+void CGradeonPlugin::displayUnitsChanged()
+{
+    CPlugin::displayUnitsChanged();
+    if (m_pControlPanel)
+        m_pControlPanel->UpdateOffsetLabel();
+}
+
 bool CGradeonPlugin::IsLightbarGuiding()
 {
     const std::shared_ptr<CDesignSurface> surface = Surface();

@@ -111,6 +111,8 @@ public:
     void OnGuidanceData(const SNavDataMessage* navData) override;
     void OnGPSEvent(const SGPSEvent& event) override;
     void OnSettingChange(int value) override;
+    // The items and the panel's offsets in the new display units at once.
+    void displayUnitsChanged() override;
     void OnHardwareEvent(const SHardwareEvent& event) override;
 
     // Keeps the engage button in step with the controller and the GPS.

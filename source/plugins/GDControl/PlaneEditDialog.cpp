@@ -107,7 +107,9 @@ void PlaneEditDialog::init()
         int decimals;
     };
     const SField fields[] = {
-        {offset, tr("Enter offset from benchmark"), &kUnitMetres, -100.0, 100.0, 2},
+        // The offset at the benchmarks' own precision (millimetres, hundredths
+        // of an inch), as the list beside it shows their heights.
+        {offset, tr("Enter offset from benchmark"), &kUnitMetres, -100.0, 100.0, 3},
         {heading, tr("Enter downhill heading"), &kUnitDegrees, 0.0, 360.0, 2},
         {slope, tr("Enter slope"), &kUnitPercent, -50.0, 50.0, 3},
         {northSouthSlope, tr("Enter slope"), &kUnitPercent, -50.0, 50.0, 3},

@@ -95,24 +95,20 @@ void AccessPathSetupDialog::init()
         FPL_GetAccessPaths(&width, &period, &firstGroup, &linePlace);
         guideTo = FPL_GetAccessPathGuideTo();
     }
-    m_pPeriod = new CLineEditX(this, "pathPeriodField");
+    m_pPeriod = new CLineEditX(this, "pathPeriodField", tr("Enter swaths in most groups"));
     m_pPeriod->Attach(Placeholder(this, "pathPeriod", QRect(390, 60, 200, 48)), eIntegerOnly, 0, 0);
-    m_pPeriod->SetKeypadHint(tr("Enter swaths in most groups"), Qt::AlignLeft);
     m_pPeriod->SetRange(0, kMostSwathsBetween);
     m_pPeriod->SetInt(period);
-    m_pWidth = new CLineEditX(this, "pathWidthField");
+    m_pWidth = new CLineEditX(this, "pathWidthField", tr("Enter path width"));
     m_pWidth->Attach(Placeholder(this, "pathWidth", QRect(390, 120, 200, 48)), eDistance, 0, CUnitsConverter::kLengthDecimals);
-    m_pWidth->SetKeypadHint(tr("Enter path width"), Qt::AlignLeft);
     m_pWidth->SetRange(0.0, kWidestPath);
     m_pWidth->SetDouble(width, CUnitsConverter::kLengthDecimals);
-    m_pLinePlace = new CLineEditX(this, "absInTheFirstGroupField");
+    m_pLinePlace = new CLineEditX(this, "absInTheFirstGroupField", tr("Enter AB line # in first group"));
     m_pLinePlace->Attach(Placeholder(this, "absInTheFirstGroup", QRect(390, 244, 200, 48)), eIntegerOnly, 0, 0);
-    m_pLinePlace->SetKeypadHint(tr("Enter AB line # in first group"), Qt::AlignLeft);
     m_pLinePlace->SetRange(0, firstGroup);
     m_pLinePlace->SetInt(linePlace);
-    m_pFirstGroup = new CLineEditX(this, "firstPathField");
+    m_pFirstGroup = new CLineEditX(this, "firstPathField", tr("Enter swaths in first group"));
     m_pFirstGroup->Attach(Placeholder(this, "firstPath", QRect(390, 180, 200, 48)), eIntegerOnly, 0, 0);
-    m_pFirstGroup->SetKeypadHint(tr("Enter swaths in first group"), Qt::AlignLeft);
     m_pFirstGroup->SetRange(0, period);
     m_pFirstGroup->SetInt(firstGroup);
     m_pGuideTo->setCurrentIndex(guideTo == 1 ? 1 : 0);

@@ -113,9 +113,8 @@ QWidget* CFeatureEditForm::Placeholder(const char* name, const QRect& geometry)
 
 void CFeatureEditForm::MakeName(const QString& prompt, const QRect& placeholder)
 {
-    m_pName = new CLineEditX(this, "nameField");
+    m_pName = new CLineEditX(this, "nameField", prompt);
     m_pName->Attach(Placeholder("lineEditName", placeholder), eText, 0, 2);
-    m_pName->SetKeypadHint(prompt, Qt::AlignLeft);
     m_pName->SetAllowEmpty(true);
 }
 
@@ -190,15 +189,12 @@ FormPointFeature::FormPointFeature(QWidget* parent, const char* name)
     MakeCommonButtons(QRect(490, 110, 121, 101));
     connect(m_pAverage, &QPushButton::toggled, this, &FormPointFeature::pushButtonAveragePosition_toggled);
     MakeName(tr("Enter Point Feature Name"), QRect(209, 58, 400, 36));
-    m_pAlarm = new CLineEditX(this, "alarmRadiusField");
+    m_pAlarm = new CLineEditX(this, "alarmRadiusField", tr("Enter Point Feature Alarm Radius"));
     m_pAlarm->Attach(Placeholder("lineEditAlarmRadius", QRect(210, 110, 200, 36)), eDistance, 0, 2);
-    m_pAlarm->SetKeypadHint(tr("Enter Point Feature Alarm Radius"), Qt::AlignLeft);
-    m_pWarning = new CLineEditX(this, "warningRadiusField");
+    m_pWarning = new CLineEditX(this, "warningRadiusField", tr("Enter Point Feature Warning Radius"));
     m_pWarning->Attach(Placeholder("lineEditWarningRadius", QRect(210, 160, 200, 36)), eDistance, 0, 2);
-    m_pWarning->SetKeypadHint(tr("Enter Point Feature Warning Radius"), Qt::AlignLeft);
-    m_pSampling = new CLineEditX(this, "samplingPeriodField");
+    m_pSampling = new CLineEditX(this, "samplingPeriodField", tr("Enter Point Feature Sampling Period"));
     m_pSampling->Attach(Placeholder("lineEditSamplingPeriod", QRect(210, 210, 200, 36)), eIntegerOnly, 0, 2);
-    m_pSampling->SetKeypadHint(tr("Enter Point Feature Sampling Period"), Qt::AlignLeft);
     // The sampling period travels through the form unseen.
     m_pLabels[3]->hide();
     m_pSampling->hide();
@@ -259,9 +255,8 @@ FormLineFeature::FormLineFeature(QWidget* parent, const char* name)
     m_pLabels[1] = FormWidgets::Label(this, QString(), "textLabel1_3", QRect(30, 140, 139, 26));
     MakeCommonButtons(QRect(490, 130, 121, 100));
     MakeName(tr("Enter Line Feature Name"), QRect(189, 58, 420, 36));
-    m_pWidth = new CLineEditX(this, "lineWidthField");
+    m_pWidth = new CLineEditX(this, "lineWidthField", tr("Enter Line Feature Weight"));
     m_pWidth->Attach(Placeholder("lineEditImplementWidth", QRect(190, 130, 200, 36)), eDistance, 0, 2);
-    m_pWidth->SetKeypadHint(tr("Enter Line Feature Weight"), Qt::AlignLeft);
     m_pWidth->hide();
     m_pLabels[1]->hide();
     languageChange();

@@ -75,14 +75,12 @@ void MappingScreen::init()
 {
     setFixedSize(640, 480);
     move(0, 0);
-    m_pDistance = new CLineEditX(this, "distanceField");
+    m_pDistance = new CLineEditX(this, "distanceField", tr("Enter Track Logging Distance"));
     m_pDistance->Attach(m_pDistancePlaceholder, eDistance, 0, 2);
-    m_pDistance->SetKeypadHint(tr("Enter Track Logging Distance"), Qt::AlignLeft);
     m_pDistance->SetRange(0.0, kLongestDistance);
     m_pDistance->SetDouble(g_pPreferences ? g_pPreferences->m_trackLoggingDistance.Get() : 50.0, 2);
-    m_pTime = new CLineEditX(this, "timeField");
+    m_pTime = new CLineEditX(this, "timeField", tr("Enter Track Logging Time Interval"));
     m_pTime->Attach(m_pTimePlaceholder, eSeconds, 0, 2);
-    m_pTime->SetKeypadHint(tr("Enter Track Logging Time Interval"), Qt::AlignLeft);
     m_pTime->SetRange(0.0, kLongestTime);
     m_pTime->SetDouble(g_pPreferences ? g_pPreferences->m_trackLoggingTime.Get() : 5.0, 2);
     m_pOrientation->setCurrentRow(g_pPreferences && g_pPreferences->m_isNorthUp.Get() ? 0 : 1);

@@ -199,27 +199,24 @@ void CSwathSetup::init()
     move(0, 0);
     m_pCancel->setFocus();
 
-    m_pHeading = new CLineEditX(this, "APlusHeadingField");
+    m_pHeading = new CLineEditX(this, "APlusHeadingField", tr("Enter A+ Heading, in degrees"));
     m_pHeading->Attach(m_pPlaceholder, eDegrees, 0, 2);
-    m_pHeading->SetKeypadHint(tr("Enter A+ Heading, in degrees"), Qt::AlignLeft);
     m_pHeading->SetRange(0.0, 360.0);
     m_pHeading->SetDouble(g_pPreferences ? g_pPreferences->m_aHeading.Get() : 0.0, 2);
     m_pHeading->setAlignment(Qt::AlignCenter);
 
     const CImplement* implement = COperationsManager::CurrentImplement();
     const double smallest = std::max(kSmallestPivotRadius, implement ? 2.0 * implement->getWidth() : 0.0);
-    m_pPivotRadius = new CLineEditX(this, "PivotEdgeRadiusField");
+    m_pPivotRadius = new CLineEditX(this, "PivotEdgeRadiusField", tr("Enter Radius of Pivot Field Edge"));
     m_pPivotRadius->Attach(m_pPlaceholder, eDistance, 0, 2);
-    m_pPivotRadius->SetKeypadHint(tr("Enter Radius of Pivot Field Edge"), Qt::AlignLeft);
     m_pPivotRadius->SetRange(smallest, kLargestPivotRadius);
     m_pPivotRadius->SetDouble(smallest, 3);
     m_pPivotRadius->SetCustomUnit(tr("Rows"), RowSpacing());
     m_pPivotRadius->setAlignment(Qt::AlignCenter);
     connect(m_pPivotRadius, &CLineEditX::ValueChanged, this, &CSwathSetup::PivotEdgeRadiusChanged);
 
-    m_pHeadlands = new CLineEditX(this, "HeadlandCountField");
+    m_pHeadlands = new CLineEditX(this, "HeadlandCountField", tr("Enter the number of Headland Swaths"));
     m_pHeadlands->Attach(m_pPlaceholder, eIntegerOnly, 0, 0);
-    m_pHeadlands->SetKeypadHint(tr("Enter the number of Headland Swaths"), Qt::AlignLeft);
     m_pHeadlands->SetRange(1, kMostHeadlands);
     m_pHeadlands->SetInt(g_pPreferences ? g_pPreferences->m_headlands.Get() : 1);
     m_pHeadlands->setAlignment(Qt::AlignCenter);

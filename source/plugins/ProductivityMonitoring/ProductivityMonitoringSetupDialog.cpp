@@ -56,10 +56,14 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
     m_pRequest = Toggle("buttonRequestLog", QRect(140, 40, 113, 90));
     m_pGga = Toggle("buttonEnableGGA", QRect(276, 40, 144, 40));
     m_pVtg = Toggle("buttonEnableVTG", QRect(276, 90, 144, 40));
-    m_pRateOpen = Value("lineEditLoggingRateWhileFieldOpen", QRect(276, 140, 144, 36), eSeconds, 300);
-    m_pRateClosed = Value("lineEditLoggingRateWhileFieldClosed", QRect(276, 190, 144, 36), eSeconds, 300);
-    m_pMinimumSpeed = Value("lineEditMinimumOperatingSpeed", QRect(276, 240, 144, 35), eSpeed, 100);
-    m_pMaximumStoppage = Value("lineEditMaximumStoppageTime", QRect(276, 290, 144, 36), eSeconds, 1800);
+    m_pRateOpen = Value("lineEditLoggingRateWhileFieldOpen", tr("Enter Rate While Field Open"),
+                        QRect(276, 140, 144, 36), eSeconds, 300);
+    m_pRateClosed = Value("lineEditLoggingRateWhileFieldClosed", tr("Enter Rate While Field Closed"),
+                          QRect(276, 190, 144, 36), eSeconds, 300);
+    m_pMinimumSpeed = Value("lineEditMinimumOperatingSpeed", tr("Enter Minimum Operating Speed"),
+                            QRect(276, 240, 144, 35), eSpeed, 100);
+    m_pMaximumStoppage = Value("lineEditMaximumStoppageTime", tr("Enter Maximum Stoppage Time"),
+                               QRect(276, 290, 144, 36), eSeconds, 1800);
     m_pCancel = new QPushButton(this);
     m_pCancel->setObjectName(QStringLiteral("buttonCancel"));
     m_pCancel->setGeometry(10, 420, 128, 48);
@@ -105,12 +109,12 @@ QPushButton* CProductivityMonitoringSetupDialog::Toggle(const char* name, const 
     return button;
 }
 
-CLineEditX* CProductivityMonitoringSetupDialog::Value(const char* name, const QRect& place, int units, double upper)
+CLineEditX* CProductivityMonitoringSetupDialog::Value(const char* name, const QString& prompt, const QRect& place,
+                                                      int units, double upper)
 {
     auto* placeholder = new QWidget(this);
     placeholder->setGeometry(place);
-    auto* edit = new CLineEditX(this, name);
-    edit->setObjectName(QLatin1String(name));
+    auto* edit = new CLineEditX(this, name, prompt);
     edit->Attach(placeholder, units, 0, 2);
     edit->SetRange(0.0, upper);
     m_localDetection << edit;

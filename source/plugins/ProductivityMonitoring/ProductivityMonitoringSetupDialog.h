@@ -44,7 +44,7 @@ protected:
 private:
     QComboBox* Combo(const char* name, const QStringList& items, const QRect& place);
     QPushButton* Toggle(const char* name, const QRect& place);
-    CLineEditX* Value(const char* name, const QRect& place, int units, double upper);
+    CLineEditX* Value(const char* name, const QString& prompt, const QRect& place, int units, double upper);
 
     ConfigItem* m_pNode = nullptr;
     CProductivityLink* m_pLink = nullptr;

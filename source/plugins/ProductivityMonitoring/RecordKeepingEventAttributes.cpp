@@ -40,16 +40,16 @@ const SRow kRows[CRecordKeepingEventAttributes::kRowCount] = {
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Vehicle"), eTextRow, &SEventInfo::m_Vehicle, nullptr, 8},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Implement"), eTextRow, &SEventInfo::m_Implement, nullptr, 9},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Application Method"), eTextRow, &SEventInfo::m_AppMethod, nullptr, 10},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Wind speed"), eTextRow, &SEventInfo::m_WindSpeed, nullptr, -1},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Wind gust speed"), eTextRow, &SEventInfo::m_WGSpeed, nullptr, -1},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Wind direction"), eTextRow, &SEventInfo::m_WDirection, nullptr, 13},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Sky conditions"), eTextRow, &SEventInfo::m_SkyCond, nullptr, 14},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Soil conditions"), eTextRow, &SEventInfo::m_Soil, nullptr, 15},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Soil type"), eTextRow, &SEventInfo::m_SoilType, nullptr, 16},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Wind Speed"), eTextRow, &SEventInfo::m_WindSpeed, nullptr, -1},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Wind Gust Speed"), eTextRow, &SEventInfo::m_WGSpeed, nullptr, -1},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Wind Direction"), eTextRow, &SEventInfo::m_WDirection, nullptr, 13},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Sky Conditions"), eTextRow, &SEventInfo::m_SkyCond, nullptr, 14},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Soil Conditions"), eTextRow, &SEventInfo::m_Soil, nullptr, 15},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Soil Type"), eTextRow, &SEventInfo::m_SoilType, nullptr, 16},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Temperature"), eNumberRow, nullptr, &SEventInfo::m_Temper, -1},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Relative humidity"), eNumberRow, nullptr, &SEventInfo::m_Humidity, -1},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Crop"), eTextRow, &SEventInfo::m_Crop, nullptr, 17},
-    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Target pests"), eTextRow, &SEventInfo::m_Pest, nullptr, 18},
+    {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Target Pests"), eTextRow, &SEventInfo::m_Pest, nullptr, 18},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Material"), eTextRow, &SEventInfo::m_Material, nullptr, 23},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Custom 1"), eTextRow, &SEventInfo::m_Custom1, nullptr, 19},
     {QT_TRANSLATE_NOOP("CRecordKeepingEventAttributes", "Custom 2"), eTextRow, &SEventInfo::m_Custom2, nullptr, 20},
@@ -148,7 +148,9 @@ CRecordKeepingEventAttributes::CRecordKeepingEventAttributes(QWidget* parent, co
                 edit->SetRange(0.0, 100.0);
             }
             // A reading nobody entered shows blank (the keypad opens at 0)
-            // and stays not entered unless a value is put in.
+            // and stays not entered unless a value is put in; one cleared
+            // on the keypad is no reading again.
+            edit->SetAllowEmpty(true);
             const double value = info.*row.number;
             edit->SetDouble(value < kNotEntered ? value : 0.0, 2);
             if (!(value < kNotEntered))
@@ -228,8 +230,8 @@ void CRecordKeepingEventAttributes::onOkClick()
             info.*row.text = GetOperatorName();
         else if (row.kind == eTextRow)
             info.*row.text = m_pEdits[i]->GetString();
-        else if (!m_pEdits[i]->text().isEmpty())
-            info.*row.number = m_pEdits[i]->GetDouble();
+        else
+            info.*row.number = m_pEdits[i]->text().isEmpty() ? kNotEntered : m_pEdits[i]->GetDouble();
     }
     if (m_pField)
         m_pField->SetEventAttributes(info);

@@ -92,30 +92,25 @@ void RemoteOutputDialog::init()
     m_pType->setCurrentIndex(type >= 0 && type < 5 ? type : 0);
 
     QLabel* based = Placeholder("lineEditBased", QRect(320, 184, 200, 40));
-    m_pTimeInterval = new CLineEditX(this, "timeIntervalField");
+    m_pTimeInterval = new CLineEditX(this, "timeIntervalField", tr("Enter Interval Time for Output Pulse"));
     m_pTimeInterval->Attach(based, eSeconds, 0, 2);
     m_pTimeInterval->SetRange(1.0, 1000.0);
-    m_pTimeInterval->SetKeypadHint(tr("Enter Interval Time for Output Pulse"), Qt::AlignLeft);
     m_pTimeInterval->SetDouble(Pref(&CPreferences::m_timeBasedInterval, 10.0), 2);
-    m_pDistanceInterval = new CLineEditX(this, "distanceIntervalField");
+    m_pDistanceInterval = new CLineEditX(this, "distanceIntervalField", tr("Enter Interval Distance for Output Pulse"));
     m_pDistanceInterval->Attach(based, eDistance, 0, 2);
     m_pDistanceInterval->SetRange(0.1, 1000.0);
-    m_pDistanceInterval->SetKeypadHint(tr("Enter Interval Distance for Output Pulse"), Qt::AlignLeft);
     m_pDistanceInterval->SetDouble(Pref(&CPreferences::m_distanceBasedInterval, 1.0), 2);
-    m_pDuration = new CLineEditX(this, "durationField");
+    m_pDuration = new CLineEditX(this, "durationField", tr("Enter Output Pulse Duration"));
     m_pDuration->Attach(Placeholder("lineEditDuration", QRect(320, 232, 200, 40)), eMilliseconds, 0, 2);
     m_pDuration->SetRange(10.0, 1000.0);
-    m_pDuration->SetKeypadHint(tr("Enter Output Pulse Duration"), Qt::AlignLeft);
     m_pDuration->SetDouble(Pref(&CPreferences::m_duration, 0.1), 2);
-    m_pWithin = new CLineEditX(this, "withinDistanceField");
+    m_pWithin = new CLineEditX(this, "withinDistanceField", tr("Enter Trigger Distance for Output Pulse"));
     m_pWithin->Attach(Placeholder("lineEditWithinDistance", QRect(320, 280, 200, 40)), eDistance, 0, 2);
     m_pWithin->SetRange(0.1, 5.0);
-    m_pWithin->SetKeypadHint(tr("Enter Trigger Distance for Output Pulse"), Qt::AlignLeft);
     m_pWithin->SetDouble(Pref(&CPreferences::m_withinDistance, 0.5), 2);
-    m_pLeadTime = new CLineEditX(this, "leadTimeField");
+    m_pLeadTime = new CLineEditX(this, "leadTimeField", tr("Enter Lead Time for Output Pulse"));
     m_pLeadTime->Attach(Placeholder("lineEditLeadTime", QRect(320, 136, 200, 40)), eSeconds, 0, 2);
     m_pLeadTime->SetRange(0.0, 100.0);
-    m_pLeadTime->SetKeypadHint(tr("Enter Lead Time for Output Pulse"), Qt::AlignLeft);
     m_pLeadTime->SetDouble(Pref(&CPreferences::m_remoteOutputLeadTime, 0.0), 2);
 
     for (QLabel* units : m_pUnits)

@@ -58,13 +58,13 @@ CSerialDataInputDialog::CSerialDataInputDialog(QWidget* parent)
         widget->setGeometry(geometry);
         return widget;
     };
-    m_pPrefix = new CLineEditX(this, "prefixField");
+    m_pPrefix = new CLineEditX(this, "prefixField", tr("Edit prefix"));
     m_pPrefix->Attach(placeholder("lineEditPrefix", QRect(185, 242, 420, 36)), eTextWithBackslash, 0, 0);
     m_pPrefix->SetAllowEmpty(true);
-    m_pSuffix = new CLineEditX(this, "suffixField");
+    m_pSuffix = new CLineEditX(this, "suffixField", tr("Edit suffix"));
     m_pSuffix->Attach(placeholder("lineEditSuffix", QRect(185, 282, 420, 36)), eTextWithBackslash, 0, 0);
     m_pSuffix->SetAllowEmpty(true);
-    m_pInterval = new CLineEditX(this, "logIntervalField");
+    m_pInterval = new CLineEditX(this, "logIntervalField", tr("Edit log interval"));
     m_pInterval->Attach(placeholder("lineEditLogInterval", QRect(185, 322, 80, 36)), eSeconds, 0, 0);
     m_pInterval->SetRange(0, 3600);
     m_pError = FormWidgets::Label(this, QString(), "delimiterError", QRect(185, 362, 420, 40));

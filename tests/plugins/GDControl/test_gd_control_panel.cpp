@@ -87,8 +87,9 @@ TEST_F(GDControlPanelTest, OffsetStepsMoveBothBladesFineOrCoarseAndTheLabelShows
     Press(panel, "gdOffsetDown");
     EXPECT_NEAR(-0.095, m_front.GetOffset(), 1e-6);
     EXPECT_NEAR(0.105, m_back.GetOffset(), 1e-6);
+    // At the precision zero is shown with ("0.005 m" as "0.000 m").
     EXPECT_EQ(Child<QLabel>(panel, "gdOffsetLabel")->text(),
-              CUnitsTranslation::Units().FormatLength(0.005, CUnitsConverter::eAutoUnits, true));
+              CUnitsTranslation::Units().FormatLength(0.005, CUnitsConverter::eAutoUnits, false));
     // Without controllers the steps touch nothing.
     panel.SetControllers(nullptr, nullptr);
     Press(panel, "gdOffsetUp");

@@ -23,6 +23,7 @@
 #include "plugins/PluginManager/ReceiverFormServices.h"
 #include "utilities/Configuration.h"
 #include "utilities/NumberFormat.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -223,7 +224,10 @@ TEST_F(GradeonPluginRunTest, AMovingBladesTextsAreTheFormatsTextsInTheItemsOwnBu
             SCOPED_TRACE(QString("units %1 at %2, %3, %4").arg(units).arg(p[0]).arg(p[1]).arg(p[2]).toStdString());
             EXPECT_EQ(CUnitsTranslation::FormatLength(enu.east), items.GetItem(CGradeonPlugin::eEast)->GetValue());
             EXPECT_EQ(CUnitsTranslation::FormatLength(enu.north), items.GetItem(CGradeonPlugin::eNorth)->GetValue());
-            EXPECT_EQ(CUnitsTranslation::FormatLength(position.GetLLA().altitude),
+            // The altitude with all its decimals, to read alike from one fix
+            // to the next.
+            EXPECT_EQ(CUnitsTranslation::Units().FormatLength(position.GetLLA().altitude, CUnitsConverter::eAutoUnits,
+                                                              false),
                       items.GetItem(CGradeonPlugin::eAltitude)->GetValue());
             QString latitude, longitude;
             dms(position, latitude, longitude);

@@ -7,8 +7,12 @@
 #include "core/System.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/GDControl/PlaneEditDialog.h"
+#include "utilities/NumberFormat.h"
 
+#include "../../core/GUI/InputTestSupport.h"
 #include "GuiHarness.h"
+
+#include <QRegularExpression>
 
 #include <QComboBox>
 #include <QLabel>
@@ -165,6 +169,44 @@ TEST_F(PlaneEditTest, OffsetMovesThePlaneAtThePivotAndListsTheCutFill)
     emit pivot->activated(0);
     EXPECT_NEAR(-0.5, Value("offset"), 1e-5);
     EXPECT_EQ(before.m_offset, Plane().m_offset);
+}
+
+// The offset field reads at the precision the list beside it gives the
+// benchmarks' heights and cut or fill, in each units system.
+TEST_F(PlaneEditTest, TheOffsetReadsAtTheBenchmarksPrecision)
+{
+    AddMarks({{0, 0, 9}, {20, 0, 10}});
+    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
+    auto decimalsOf = [&decimals](const QString& text) {
+        const QRegularExpressionMatch match = decimals.match(text);
+        return match.hasMatch() ? static_cast<int>(match.captured(1).size()) : 0;
+    };
+    const int held = GetNumberFormatUnits();
+    for (const int units : {0, 1}) {
+        SCOPED_TRACE(units == 0 ? "metric" : "imperial");
+        // As Display Setup switches them: the fields' converter and the
+        // number formats.
+        CInputTestPreferences preferences(units);
+        SetNumberFormatUnits(units);
+        PlaneEditDialog form;
+        form.setGDSystem(&m_site);
+        auto* pivot = form.findChild<QComboBox*>("pivotBenchmark");
+        auto* offset = form.findChild<CNumberEdit*>("offset");
+        auto* list = form.findChild<QListWidget*>("benchmarkList");
+        ASSERT_TRUE(pivot && offset && list);
+        pivot->setCurrentIndex(1);
+        offset->SetValue(0.5);
+        emit offset->valueChanged();
+        ASSERT_EQ(2, list->count());
+        // "Benchmark 1 (height, cut/fill)": the cut or fill is the offset.
+        const QString entry = list->item(1)->text();
+        const QString cutFill = entry.section(QStringLiteral(", "), -1);
+        EXPECT_EQ(decimalsOf(offset->text()), decimalsOf(cutFill))
+            << "\"" << offset->text().toStdString() << "\" beside \"" << entry.toStdString() << "\"";
+        EXPECT_TRUE(offset->text().contains(units == 0 ? "m" : "\"")) << offset->text().toStdString();
+        EXPECT_TRUE(cutFill.contains(units == 0 ? "m" : "\"")) << entry.toStdString();
+    }
+    SetNumberFormatUnits(held);
 }
 
 TEST_F(PlaneEditTest, GeneratePlaneFitsTheSelectedBenchmarks)

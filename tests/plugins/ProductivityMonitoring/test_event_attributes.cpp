@@ -7,6 +7,7 @@
 #include "core/Field/Field.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/LineEditX.h"
+#include "core/GUI/NumberKeyboard.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
@@ -16,6 +17,7 @@
 #include "../../core/GUI/InputTestSupport.h"
 #include "GuiHarness.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -204,6 +206,48 @@ TEST_F(EventAttributesTest, ConditionsNobodyEnteredStayNotEntered)
     EXPECT_EQ(0.0, field.GetEventRecord().m_Humidity);
 }
 
+// A temperature or humidity the driver clears on its keypad (Clear, then
+// OK) is no reading any more: the row is blank and OK stores it as not
+// entered, not as 0; a reading typed in after is stored.
+TEST_F(EventAttributesTest, AReadingClearedOnTheKeypadIsStoredAsNotEntered)
+{
+    ReadDictionary(false);
+    CInputTestPreferences preferences;
+    preferences.Converter().SetTemperatureUnits(eFahrenheit);
+    struct SCase
+    {
+        int row;
+        double SEventInfo::*member;
+    };
+    const SCase cases[] = {{13, &SEventInfo::m_Temper}, {14, &SEventInfo::m_Humidity}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.row);
+        field.GetEventRecord().m_Temper = 20.0;
+        field.GetEventRecord().m_Humidity = 55.0;
+        auto form = Form();
+        ShowFrameless(form.get());
+        ASSERT_FALSE(form->RowEdit(c.row)->text().isEmpty());
+        bool keypad = false;
+        WhenModal([&](QWidget* w) {
+            auto* pad = qobject_cast<NumberKeyboard*>(w);
+            ASSERT_NE(pad, nullptr);
+            keypad = true;
+            Click(pad->findChild<QPushButton*>(QStringLiteral("buttonClear")));
+            Click(pad->GetOkKey());
+        }, "NumberKeyboard");
+        Click(form->RowEdit(c.row));
+        ProcessUntil([&] { return keypad && !QApplication::activeModalWidget(); }, ScaledTimeoutMs(5000));
+        ASSERT_TRUE(keypad);
+        EXPECT_TRUE(form->RowEdit(c.row)->text().isEmpty()) << form->RowEdit(c.row)->text().toStdString();
+        Click(form->findChild<QPushButton*>(QStringLiteral("okButton")));
+        SEventInfo stored;
+        field.GetEventAttributes(stored);
+        EXPECT_EQ(stored.*c.member, 1e308);
+        // The other reading stays as it was.
+        EXPECT_NE(stored.m_Temper == 1e308, stored.m_Humidity == 1e308);
+    }
+}
+
 TEST_F(EventAttributesTest, OperatorRowIsTheCodeBoxOnlyWhileThePluginRunsInCodeMode)
 {
     ReadDictionary(true);
@@ -311,8 +355,8 @@ TEST_F(EventAttributesTest, TextRowsOfferTheirListAndHoldThirtyCharacters)
         const char* title;
         QStringList offered;
     };
-    const SCase cases[] = {{4, "Edit Vehicle", {"Tractor 2", "Harvester"}}, {7, "Edit Wind speed", {}},
-                           {8, "Edit Wind gust speed", {}}};
+    const SCase cases[] = {{4, "Edit Vehicle", {"Tractor 2", "Harvester"}}, {7, "Edit Wind Speed", {}},
+                           {8, "Edit Wind Gust Speed", {}}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.title);
         QString title;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,18 @@ const int kPictureTop = 32;
 const int kOneLineTextOffset = 25;
 const int kTwoLineTextOffset = 45;
 const int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// The text with the spaces a line must not break at made no-break spaces:
+// the one before a number and the one between a number and its unit.
+QString HeldTogether(const QString& text)
+{
+    static const QRegularExpression beforeNumber(QStringLiteral(" (?=[-+]?\\d)"));
+    static const QRegularExpression beforeUnit(QStringLiteral("(?<=\\d) (?=(m|mm|cm|km|ft|in|mi|ha|ac|kg|L|%)(?![A-Za-z]))"));
+    QString held = text;
+    held.replace(beforeNumber, QString(QChar(0x00a0)));
+    held.replace(beforeUnit, QString(QChar(0x00a0)));
+    return held;
+}
 
 QFont OverlayFont(bool bold)
 {
@@ -142,7 +155,7 @@ void CMessageOverlay::draw(QPainter* painter)
         painter->drawPixmap(inner.topLeft(), m_icon);
     painter->setFont(OverlayFont(true));
     painter->drawText(QRect(inner.x() + kTextIndent, inner.y(), inner.width() - kTextIndent, inner.height()),
-                      kTextFlags, m_heading);
+                      kTextFlags, m_drawnHeading);
     painter->setFont(OverlayFont(false));
     painter->drawText(QRect(inner.x() + kTextIndent, inner.y() + TextOffset(), inner.width() - kTextIndent,
                             inner.height()),
@@ -192,6 +205,7 @@ void CMessageOverlay::SetIcon(int kind)
 void CMessageOverlay::SetHeading(const QString& heading)
 {
     m_heading = heading;
+    m_drawnHeading = HeldTogether(heading);
     if (m_bShown)
         Repaint();
 }

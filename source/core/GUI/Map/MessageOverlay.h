@@ -40,6 +40,10 @@ public:
     int GetIcon() const override { return m_nIcon; }
     void SetHeading(const QString& heading) override;
     QString GetHeading() const override { return m_heading; }
+    // The heading as it is drawn: wrapped at its words, but a number never
+    // apart from the word before it ("Count: 10") nor from its unit
+    // ("437.500 m").
+    const QString& DrawnHeading() const { return m_drawnHeading; }
     void SetText(const QString& text) override;
     QString GetText() const override { return m_text; }
     void SetColour(const QColor& colour) override { m_colour = colour; }
@@ -69,6 +73,7 @@ private:
     QPixmap m_vehicle;
     QPixmap m_implement;
     QString m_heading;
+    QString m_drawnHeading;
     QString m_text;
     QString m_requestId;
     QColor m_colour{255, 128, 0};
