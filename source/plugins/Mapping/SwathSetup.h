@@ -87,9 +87,9 @@ public:
     // change, unless another stored line goes by the same characters the
     // visit record keeps of the line in use (its first 30), which would
     // leave a reopened field unsure of its line. Then the source's name is
-    // cut and marked "..", or "~2", "~3" ..., so that the name
-    // fits the record whole and no stored line goes by it. The very name
-    // of a stored line stays: the same copy made again.
+    // cut and marked "..", or "~2", "~3" ..., so that the name fits the
+    // record whole and no stored line goes by it. The very name of a stored
+    // line stays: the same copy made again, which the field stores once.
     static QString FitCopyName(const QString& source, const QString& tail, const std::vector<SSwathDesc>& stored);
 
 public slots:
