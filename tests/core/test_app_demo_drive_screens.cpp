@@ -540,10 +540,10 @@ TEST_F(DemoDriveScreensTest, TheLineInUseRenamedDeletedLeavesNothingChosenAndLoa
 
 TEST_F(DemoDriveScreensTest, SkipMovesTheLineToTheSideEnteredAndToHerePutsItUnderTheVehicleBothWays)
 {
-    // From 60 s into the first pass (north, along the line's direction)
+    // From 50 s into the first pass (north, along the line's direction)
     // through the turn into the second (south, against it).
     StartScreensAndSystem(*m_app, *m_root);
-    Feed(300);
+    Feed(250);
     ASSERT_NO_FATAL_FAILURE(PressRun());
     ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
     auto* mapping = dynamic_cast<CMappingPlugin*>(CSystem::getPlugin(kMapping));
@@ -585,18 +585,21 @@ TEST_F(DemoDriveScreensTest, SkipMovesTheLineToTheSideEnteredAndToHerePutsItUnde
     for (const bool against : {false, true}) {
         SCOPED_TRACE(against ? "against the line's direction" : "with the line's direction");
         // Driving that way along a swath, Skip offered.
-        ASSERT_TRUE(ProcessUntil([&] {
+        auto drivingThatWay = [&] {
             const double across = std::cos(mapping->GetHeading() - line().Heading());
             return (against ? across < -0.99 : across > 0.99) && skip->isVisible() && skip->isEnabled();
-        }, ScaledTimeoutMs(60000))) << "not driving that way with Skip offered\n" << LogTail();
+        };
+        ASSERT_TRUE(ProcessUntil(drivingThatWay, ScaledTimeoutMs(60000)))
+            << "not driving that way with Skip offered\n" << LogTail();
         Shot(against ? "skip_before_against" : "skip_before");
         for (const SEntry& e : entries) {
             SCOPED_TRACE(e.name);
             // The published cross-track (a mean of the last records) has
             // settled since the last skip.
             const long sent = m_feed.Sent();
-            ASSERT_TRUE(ProcessUntil([&] { return m_feed.Sent() >= sent + 15 && skip->isEnabled(); },
-                                     ScaledTimeoutMs(20000)));
+            ASSERT_TRUE(ProcessUntil([&] { return m_feed.Sent() >= sent + 15 && drivingThatWay(); },
+                                     ScaledTimeoutMs(20000)))
+                << "the pass ended before the entries were made\n" << LogTail();
             const SLine before = line();
             double entered = 0.0;
             ENUPoint vehicle{};
