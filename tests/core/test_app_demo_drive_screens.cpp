@@ -485,13 +485,16 @@ TEST_F(DemoDriveScreensTest, TheLineInUseRenamedDeletedLeavesNothingChosenAndLoa
     CField* field = CSystem::getField();
     auto* mapping = dynamic_cast<CMappingPlugin*>(CSystem::getPlugin(kMapping));
     ASSERT_NE(mapping, nullptr);
+    // The demo line, guiding ("AB Line 1" on a fresh card).
+    ASSERT_EQ(field->GetSwathList().size(), 1u);
+    const std::string demoLine = field->GetSwathList()[0].name.toStdString();
 
     // A copy of the demo line 20 m to the right, loaded: the line in use.
-    WithSwathsForm([](QWidget* form) {
-        ASSERT_TRUE(PickEntry(form, "AB Line 1"));
+    WithSwathsForm([&demoLine](QWidget* form) {
+        ASSERT_TRUE(PickEntry(form, demoLine)) << Joined(Entries(form));
         TypeOnNextKeypad(QStringLiteral("20"));
         GuiHarness::Click(FormButton(form, "btnShift"));
-        ASSERT_TRUE(PickEntry(form, "AB Line 1, Shifted")) << Joined(Entries(form));
+        ASSERT_TRUE(PickEntry(form, demoLine + ", S")) << Joined(Entries(form));
         GuiHarness::Click(FormButton(form, "btnOK"));
     });
     ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 1; }, ScaledTimeoutMs(5000)))
@@ -501,21 +504,21 @@ TEST_F(DemoDriveScreensTest, TheLineInUseRenamedDeletedLeavesNothingChosenAndLoa
     // edit and no Load is offered; a press on Load keeps the form up. The
     // demo line picked then, Load loads it.
     bool stayedUp = false;
-    WithSwathsForm([&stayedUp](QWidget* form) {
-        ASSERT_TRUE(PickEntry(form, "AB Line 1, S")) << Joined(Entries(form));
+    WithSwathsForm([&stayedUp, &demoLine](QWidget* form) {
+        ASSERT_TRUE(PickEntry(form, demoLine + ", S")) << Joined(Entries(form));
         GuiHarness::WhenModal([](QWidget* widget) {
             static_cast<Keyboard*>(widget)->SetText(QStringLiteral("DELETED"));
             static_cast<Keyboard*>(widget)->accept();
         }, "Keyboard");
         GuiHarness::Click(FormButton(form, "btnRename"));
-        ASSERT_EQ(Entries(form), (std::vector<std::string>{"AB Line 1 - Straight"}));
+        ASSERT_EQ(Entries(form), (std::vector<std::string>{demoLine + " - Straight"}));
         for (const char* name : {"btnShift", "btnRename", "btnDelete", "btnOK"}) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(FormButton(form, name)->isEnabled()) << "offered with nothing chosen";
         }
         GuiHarness::Click(FormButton(form, "btnOK"));
         stayedUp = form->isVisible();
-        ASSERT_TRUE(PickEntry(form, "AB Line 1 - Straight")) << Joined(Entries(form));
+        ASSERT_TRUE(PickEntry(form, demoLine + " - Straight")) << Joined(Entries(form));
         for (const char* name : {"btnShift", "btnRename", "btnOK"}) {
             SCOPED_TRACE(name);
             EXPECT_TRUE(FormButton(form, name)->isEnabled()) << "not offered for the line picked";
@@ -524,7 +527,7 @@ TEST_F(DemoDriveScreensTest, TheLineInUseRenamedDeletedLeavesNothingChosenAndLoa
     });
     EXPECT_TRUE(stayedUp) << "Load with nothing chosen closed the form";
     ASSERT_EQ(field->GetSwathList().size(), 1u);
-    EXPECT_EQ(field->GetSwathList()[0].name.toStdString(), "AB Line 1");
+    EXPECT_EQ(field->GetSwathList()[0].name.toStdString(), demoLine);
     ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 0; }, ScaledTimeoutMs(5000)))
         << "the line picked was not loaded\n" << LogTail();
     EXPECT_TRUE(ProcessUntil([] { return PatternDefined(); }, ScaledTimeoutMs(5000))) << "no line guides\n" << LogTail();
