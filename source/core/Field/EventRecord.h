@@ -78,7 +78,7 @@ struct SActiveLineNames
     // column's width in Latin-1, read back without trailing blanks.
     static QString Kept(const QString& name);
     // Whether a name read back from the record (empty: none) names the line:
-    // a longer name is known by the part the record kept.
+    // a longer name is known by the characters the record kept of it.
     static bool Names(const QString& kept, const QString& lineName);
 
     QString m_primaryAB;
