@@ -21,10 +21,16 @@
 // Swaths ... on the guidance tab: a line deleted there leaves the list at
 // once and is never loaded; the line guiding when it is deleted (still in
 // use after "New" was cancelled) leaves guidance without a line. With
-// PELVAN_SCREENSHOT_DIR set the list after the delete is saved there.
+// PELVAN_SCREENSHOT_DIR set the list after the delete is saved there. The
+// line in use renamed "DELETED" leaves no entry chosen: neither an edit nor
+// Load is offered until the driver picks one, and Load loads that one.
 //
 // Skip on the guidance tab, accepted with a distance, moves the line and
-// logs no error (the guidance library's lock is taken once).
+// logs no error (the guidance library's lock is taken once). An entry of
+// "Right" or "Left" moves the line that way as the driver faces, and the
+// "To-Here" offered puts it under the vehicle, heading with the line's
+// direction and against it. With PELVAN_SCREENSHOT_DIR set the run screen
+// after To-Here and after a Right entry is saved there.
 #include "core/Bus/MessagingProtocol.h"
 #include "core/DisplayMain.h"
 #include "core/Field/Field.h"
@@ -33,6 +39,7 @@
 #include "core/GUI/RootWindow.h"
 #include "core/GUI/RunScreen.h"
 #include "core/PelvanApp.h"
+#include "core/GUI/Keyboard.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/System.h"
 #include "libs/fpl/base/FPLLock.h"
@@ -240,6 +247,17 @@ protected:
         return false;
     }
     static QPushButton* FormButton(QWidget* form, const char* name) { return form->findChild<QPushButton*>(name); }
+    // Types the keys on the next keypad and presses its OK.
+    static void TypeOnNextKeypad(const QString& keys)
+    {
+        GuiHarness::WhenModal([keys](QWidget* widget) {
+            auto* keypad = static_cast<NumberKeyboard*>(widget);
+            keypad->onButtonClear();
+            for (QChar ch : keys)
+                keypad->AddCharacter(QString(ch));
+            keypad->GetOkKey()->click();
+        }, "NumberKeyboard");
+    }
     // The entry picked, Delete, "Yes, Delete" on the question.
     static void DeletePicked(QWidget* form)
     {
@@ -389,13 +407,7 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
         ASSERT_EQ(Entries(form), (std::vector<std::string>{"AB Line 1 - Straight (Current)"}));
         ASSERT_TRUE(PickEntry(form, "AB Line 1"));
         EXPECT_FALSE(FormButton(form, "btnDelete")->isEnabled()) << "the line in use can be deleted";
-        GuiHarness::WhenModal([](QWidget* widget) {
-            auto* keypad = static_cast<NumberKeyboard*>(widget);
-            keypad->onButtonClear();
-            for (QChar ch : QStringLiteral("20"))
-                keypad->AddCharacter(QString(ch));
-            keypad->GetOkKey()->click();
-        }, "NumberKeyboard");
+        TypeOnNextKeypad(QStringLiteral("20"));
         GuiHarness::Click(FormButton(form, "btnShift"));
         const std::vector<std::string> entries = Entries(form);
         ASSERT_EQ(entries.size(), 2u) << Joined(entries);
@@ -462,6 +474,180 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
     EXPECT_TRUE(seen.empty()) << "the lightbar lit again without a line:\n" << seen;
     const std::string log = Log().substr(logStart);
     EXPECT_EQ(log.find("Loading swath \"DELETED"), std::string::npos) << log;
+}
+
+TEST_F(DemoDriveScreensTest, TheLineInUseRenamedDeletedLeavesNothingChosenAndLoadTakesTheLinePicked)
+{
+    RunOnTheLine();
+    if (HasFatalFailure())
+        return;
+    m_app->SetAdminMode(true);
+    CField* field = CSystem::getField();
+    auto* mapping = dynamic_cast<CMappingPlugin*>(CSystem::getPlugin(kMapping));
+    ASSERT_NE(mapping, nullptr);
+    // The demo line, guiding ("AB Line 1" on a fresh card).
+    ASSERT_EQ(field->GetSwathList().size(), 1u);
+    const std::string demoLine = field->GetSwathList()[0].name.toStdString();
+
+    // A copy of the demo line 20 m to the right, loaded: the line in use.
+    WithSwathsForm([&demoLine](QWidget* form) {
+        ASSERT_TRUE(PickEntry(form, demoLine)) << Joined(Entries(form));
+        TypeOnNextKeypad(QStringLiteral("20"));
+        GuiHarness::Click(FormButton(form, "btnShift"));
+        ASSERT_TRUE(PickEntry(form, demoLine + ", S")) << Joined(Entries(form));
+        GuiHarness::Click(FormButton(form, "btnOK"));
+    });
+    ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 1; }, ScaledTimeoutMs(5000)))
+        << LogTail();
+
+    // Renamed "DELETED": it leaves the list and nothing is chosen, so no
+    // edit and no Load is offered; a press on Load keeps the form up. The
+    // demo line picked then, Load loads it.
+    bool stayedUp = false;
+    WithSwathsForm([&stayedUp, &demoLine](QWidget* form) {
+        ASSERT_TRUE(PickEntry(form, demoLine + ", S")) << Joined(Entries(form));
+        GuiHarness::WhenModal([](QWidget* widget) {
+            static_cast<Keyboard*>(widget)->SetText(QStringLiteral("DELETED"));
+            static_cast<Keyboard*>(widget)->accept();
+        }, "Keyboard");
+        GuiHarness::Click(FormButton(form, "btnRename"));
+        ASSERT_EQ(Entries(form), (std::vector<std::string>{demoLine + " - Straight"}));
+        for (const char* name : {"btnShift", "btnRename", "btnDelete", "btnOK"}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(FormButton(form, name)->isEnabled()) << "offered with nothing chosen";
+        }
+        GuiHarness::Click(FormButton(form, "btnOK"));
+        stayedUp = form->isVisible();
+        ASSERT_TRUE(PickEntry(form, demoLine + " - Straight")) << Joined(Entries(form));
+        for (const char* name : {"btnShift", "btnRename", "btnOK"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(FormButton(form, name)->isEnabled()) << "not offered for the line picked";
+        }
+        GuiHarness::Click(FormButton(form, "btnOK"));
+    });
+    EXPECT_TRUE(stayedUp) << "Load with nothing chosen closed the form";
+    ASSERT_EQ(field->GetSwathList().size(), 1u);
+    EXPECT_EQ(field->GetSwathList()[0].name.toStdString(), demoLine);
+    ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 0; }, ScaledTimeoutMs(5000)))
+        << "the line picked was not loaded\n" << LogTail();
+    EXPECT_TRUE(ProcessUntil([] { return PatternDefined(); }, ScaledTimeoutMs(5000))) << "no line guides\n" << LogTail();
+    // Guiding along it, not defining a new line: the guidance page's
+    // Swaths key is up, the A-B page's Cancel is not.
+    QPushButton* swaths = ToolbarButton(0, 0);
+    ASSERT_NE(swaths, nullptr);
+    EXPECT_TRUE(ProcessUntil([swaths] { return swaths->isVisible(); }, ScaledTimeoutMs(5000)));
+    QPushButton* cancel = ToolbarButton(1, 3);
+    EXPECT_FALSE(cancel && cancel->isVisible()) << "a new A-B line was started";
+    EXPECT_FALSE(mapping->m_bDefining.load());
+}
+
+TEST_F(DemoDriveScreensTest, SkipMovesTheLineToTheSideEnteredAndToHerePutsItUnderTheVehicleBothWays)
+{
+    // From 50 s into the first pass (north, along the line's direction)
+    // through the turn into the second (south, against it).
+    StartScreensAndSystem(*m_app, *m_root);
+    Feed(250);
+    ASSERT_NO_FATAL_FAILURE(PressRun());
+    ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+    auto* mapping = dynamic_cast<CMappingPlugin*>(CSystem::getPlugin(kMapping));
+    ASSERT_NE(mapping, nullptr);
+    QPushButton* skip = ToolbarButton(0, 1);
+    ASSERT_NE(skip, nullptr);
+    double width = 0.0;
+    {
+        FPL_ScopedLock lock;
+        width = FPL_GetSwathWidth();
+    }
+    ASSERT_GT(width, 6.0);
+    const std::size_t logStart = Log().size();
+
+    // The line (A and B) and where a point lies off it, positive to the
+    // right of A to B.
+    struct SLine
+    {
+        ENUPoint a, b;
+        double RightOf(const ENUPoint& p) const
+        {
+            const double de = b.east - a.east, dn = b.north - a.north;
+            return ((p.east - a.east) * dn - (p.north - a.north) * de) / std::hypot(de, dn);
+        }
+        double Heading() const { return std::atan2(b.east - a.east, b.north - a.north); }
+    };
+    auto line = [] {
+        FPL_ScopedLock lock;
+        return SLine{_fpl_Field.PointA, _fpl_Field.PointB};
+    };
+    struct SEntry
+    {
+        const char* name;
+        const char* typed; // none: the "To-Here" offered
+        const char* key;
+    };
+    // 10 in the keypad's unit (feet or metres).
+    const SEntry entries[] = {{"Right", "10", "Right"}, {"To-Here", nullptr, nullptr}, {"Left", "10", "Left"}};
+    for (const bool against : {false, true}) {
+        SCOPED_TRACE(against ? "against the line's direction" : "with the line's direction");
+        // Driving that way along a swath, Skip offered.
+        auto drivingThatWay = [&] {
+            const double across = std::cos(mapping->GetHeading() - line().Heading());
+            return (against ? across < -0.99 : across > 0.99) && skip->isVisible() && skip->isEnabled();
+        };
+        ASSERT_TRUE(ProcessUntil(drivingThatWay, ScaledTimeoutMs(60000)))
+            << "not driving that way with Skip offered\n" << LogTail();
+        Shot(against ? "skip_before_against" : "skip_before");
+        for (const SEntry& e : entries) {
+            SCOPED_TRACE(e.name);
+            // The published cross-track (a mean of the last records) has
+            // settled since the last skip.
+            const long sent = m_feed.Sent();
+            ASSERT_TRUE(ProcessUntil([&] { return m_feed.Sent() >= sent + 15 && drivingThatWay(); },
+                                     ScaledTimeoutMs(20000)))
+                << "the pass ended before the entries were made\n" << LogTail();
+            const SLine before = line();
+            double entered = 0.0;
+            ENUPoint vehicle{};
+            GuiHarness::WhenModal([&](QWidget* widget) {
+                auto* keypad = static_cast<NumberKeyboard*>(widget);
+                vehicle = mapping->GetVehicleENU();
+                if (e.typed) {
+                    keypad->onButtonClear();
+                    for (QChar ch : QString::fromLatin1(e.typed))
+                        keypad->AddCharacter(QString(ch));
+                    for (const char* name : {"buttonPlus", "buttonMinus"})
+                        if (auto* b = keypad->findChild<QPushButton*>(name); b && b->text() == QLatin1String(e.key))
+                            b->click();
+                }
+                entered = keypad->GetDouble();
+                keypad->GetOkKey()->click();
+            }, "NumberKeyboard");
+            GuiHarness::Click(skip);
+            ASSERT_GT(std::fabs(entered), 0.5) << "no distance entered or offered";
+            ASSERT_TRUE(ProcessUntil([&] { return std::fabs(before.RightOf(line().a)) > 0.5; }, ScaledTimeoutMs(5000)))
+                << "the line did not move\n" << LogTail();
+            const SLine after = line();
+            // How far the line moved to the driver's right.
+            const double moved = before.RightOf(after.a) * (against ? -1.0 : 1.0);
+            if (e.typed) {
+                EXPECT_EQ(entered > 0.0, std::string(e.key) == "Right") << entered;
+                EXPECT_NEAR(moved, entered, 0.05);
+            } else {
+                // The vehicle's distance to its swath, one of the lines a
+                // swath width apart from the moved one.
+                const double off = after.RightOf(vehicle);
+                EXPECT_NEAR(off - width * std::round(off / width), 0.0, 0.05) << "off " << off;
+                EXPECT_NEAR(moved, entered, 0.05) << "To-Here moved the line the other way";
+            }
+            if (std::getenv("PELVAN_SCREENSHOT_DIR") && std::string(e.name) != "Left") {
+                // The map as the next records have drawn it.
+                const long now = m_feed.Sent();
+                ProcessUntil([&] { return m_feed.Sent() >= now + 5; }, ScaledTimeoutMs(5000));
+                Shot((std::string(e.typed ? "skip_right" : "skip_to_here") + (against ? "_against" : "")).c_str());
+            }
+        }
+    }
+    const std::string log = Log().substr(logStart);
+    EXPECT_EQ(log.find("Skip refused"), std::string::npos) << log;
+    EXPECT_EQ(log.find("recursive lock"), std::string::npos) << log;
 }
 
 TEST_F(DemoDriveScreensTest, SkipMovesTheLineAndLogsNoError)

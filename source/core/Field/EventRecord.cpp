@@ -412,6 +412,19 @@ bool CEventRecord::RewriteVisitRecord(const std::function<void(CEventHistoryDbfF
     return ok;
 }
 
+QString SActiveLineNames::Kept(const QString& name)
+{
+    QByteArray bytes = name.toLatin1().left(CEventHistoryDbfFile::kLineNameWidth);
+    while (!bytes.isEmpty() && bytes.endsWith(' '))
+        bytes.chop(1);
+    return QString::fromLatin1(bytes);
+}
+
+bool SActiveLineNames::Names(const QString& kept, const QString& lineName)
+{
+    return !kept.isEmpty() && !lineName.isEmpty() && (lineName == kept || Kept(lineName) == kept);
+}
+
 bool CEventRecord::KeepActiveLine(const SActiveLineNames& names)
 {
     std::lock_guard<std::mutex> lock(m_recordLock);

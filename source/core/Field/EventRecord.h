@@ -74,6 +74,13 @@ struct SEventHistoryRow
 // The active stored guidance line as the visit record names it.
 struct SActiveLineNames
 {
+    // What the record keeps of a line's name: its first characters up to the
+    // column's width in Latin-1, read back without trailing blanks.
+    static QString Kept(const QString& name);
+    // Whether a name read back from the record (empty: none) names the line:
+    // a longer name is known by the characters the record kept of it.
+    static bool Names(const QString& kept, const QString& lineName);
+
     QString m_primaryAB;
     QString m_abLine;
     bool operator==(const SActiveLineNames& other) const

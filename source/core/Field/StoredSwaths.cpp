@@ -242,8 +242,9 @@ void CField::OpenStoredSwaths()
     {
         QMutexLocker guard(&m_mutex);
         const QString primary = m_eventRecord.m_PrimaryAB;
+        // The record keeps the first characters of a long name.
         for (std::size_t i = 0; i < m_swathList.size() && index < 0; ++i) {
-            if (!primary.isEmpty() && m_swathList[i].name == primary)
+            if (SActiveLineNames::Names(primary, m_swathList[i].name))
                 index = static_cast<int>(i);
         }
         if (index < 0)
@@ -437,7 +438,7 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
             selected.recordNumber = n;
         }
         if (!captureMatched && shape.count == 2) {
-            if (!desc.name.isEmpty() && desc.name == abLine)
+            if (SActiveLineNames::Names(abLine, desc.name))
                 captureMatched = true;
             capturedA = a;
             capturedB = b;
@@ -456,7 +457,7 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
                     pairA = capturedA;
                     pairB = capturedB;
                 }
-                if (!selected.name.isEmpty() && selected.name == primaryAB)
+                if (SActiveLineNames::Names(primaryAB, selected.name))
                     primaryFound = true;
             }
         }

@@ -229,11 +229,13 @@ void CPauseSkip::onSkipClick()
         return;
     }
     const double y = ReduceToSwath(x, width);
-    // The entry of a line skip is positive to the right of the line's
-    // direction (a positive cross-track, the vehicle right of the line, is
-    // undone by a shift to the right); the library moves a line to its left
-    // for a positive distance. Rings and circles grow outward either way.
-    if (!FPL_SkipPattern(mode == kKeypadRightLeft ? -y : y))
+    // The published cross-track is positive with the vehicle left of the
+    // line as the driver faces, so "To-Here" (its negative) and the keypad's
+    // "Right" are positive to the driver's right. Turned into the line's own
+    // direction above, a line skip is positive to the line's left, the way
+    // the library moves a line for a positive distance; rings and circles
+    // grow outward for a positive one.
+    if (!FPL_SkipPattern(y))
         return;
     if (headland)
         p.m_HeadlandShift = x;

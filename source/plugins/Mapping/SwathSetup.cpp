@@ -149,6 +149,11 @@ CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
         if (!m_bQuiet)
             SwathsListBox_highlighted();
     });
+    // A click makes its row current before it selects it.
+    connect(m_pSwathsList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_bQuiet)
+            UpdateButtons();
+    });
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_bQuiet)
             guideToTabChanged(index);
@@ -557,7 +562,11 @@ void CSwathSetup::UpdateButtons()
     const int current = m_pSwathsList->currentRow();
     const int tab = ShownTab();
     const bool s = m_pSwathsList->count() > 0 && tab == eTabSwaths;
-    const bool v = m_SelectedSwath >= 0 && current >= 0 && current <= m_pSwathsList->count() - 1;
+    // An entry is chosen when it is current and selected, as the edits and
+    // Load take it: the row the list makes current when it takes the focus
+    // is not chosen.
+    const bool v = m_SelectedSwath >= 0 && current >= 0 && current <= m_pSwathsList->count() - 1 &&
+                   m_pSwathsList->item(current)->isSelected();
     const bool a = current == m_ActiveSwath;
     m_pShift->setEnabled(s && v);
     m_pRename->setEnabled(s && v);

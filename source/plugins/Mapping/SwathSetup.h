@@ -79,9 +79,18 @@ public:
     // shifted.
     static short ShiftPoints(const std::vector<CPosition>& source, double& distance, bool curve,
                              std::vector<CPosition>& shifted);
-    // "<source>, Shifted <length>R" and its twins.
-    static QString ShiftedName(const QString& source, double distance);
-    static QString PivotShiftedName(const QString& source, double distance);
+    // "<source>, Shifted <length>R" and its twins, fitted (FitCopyName)
+    // against the stored lines.
+    static QString ShiftedName(const QString& source, double distance, const std::vector<SSwathDesc>& stored);
+    static QString PivotShiftedName(const QString& source, double distance, const std::vector<SSwathDesc>& stored);
+    // The name of a copy: the source's name and the tail telling the
+    // change, unless another stored line goes by the same characters the
+    // visit record keeps of the line in use (its first 30), which would
+    // leave a reopened field unsure of its line. Then the source's name is
+    // cut and marked "..", or "~2", "~3" ..., so that the name fits the
+    // record whole and no stored line goes by it. The very name of a stored
+    // line stays: the same copy made again, which the field stores once.
+    static QString FitCopyName(const QString& source, const QString& tail, const std::vector<SSwathDesc>& stored);
 
 public slots:
     void btnNewSwath_clicked();

@@ -5,6 +5,7 @@
 #include "plugins/Mapping/SwathSetup.h"
 
 #include "core/Field/Field.h"
+#include "core/Field/EventRecord.h"
 #include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/GUI/DialogEntryUnits.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int kPointBytes = static_cast<int>(sizeof(FPL_SwathPoint));
+// Numbered marks tried for a copy's name before the last is taken anyway.
+constexpr int kMostCopyNumbers = 999;
 
 } // namespace
 
@@ -51,18 +54,61 @@ double CSwathSetup::ReducedShift(double distance, double width, bool curve)
     return reduced;
 }
 
-QString CSwathSetup::ShiftedName(const QString& source, double distance)
+QString CSwathSetup::FitCopyName(const QString& source, const QString& tail, const std::vector<SSwathDesc>& stored)
 {
-    // The side a blank after the length, clear of its unit.
-    return source + QStringLiteral(", ") + tr("Shifted") + QLatin1Char(' ') +
-           CUnitsTranslation::FormatFieldLength(std::fabs(distance)) +
-           (distance < 0.0 ? QStringLiteral(" L") : QStringLiteral(" R"));
+    const int width = CEventHistoryDbfFile::kLineNameWidth;
+    const QString whole = source + tail;
+    // Another line known by the same kept characters; the same name again
+    // is the same copy again, which the field does not store twice.
+    auto clash = [&stored](const QString& name, bool sameCounts) {
+        const QString kept = SActiveLineNames::Kept(name);
+        for (const SSwathDesc& entry : stored)
+            if (SActiveLineNames::Kept(entry.name) == kept && (sameCounts || entry.name != name))
+                return true;
+        return false;
+    };
+    if (!clash(whole, false))
+        return whole;
+    for (const SSwathDesc& entry : stored)
+        if (entry.name == whole)
+            return whole;
+    QString name;
+    for (int n = 1; n <= kMostCopyNumbers; ++n) {
+        const QString mark = n == 1 ? QStringLiteral("..") : QStringLiteral("~") + QString::number(n);
+        const int room = width - static_cast<int>(tail.size()) - static_cast<int>(mark.size());
+        if (room > 0) {
+            QString head = source.left(room);
+            while (!head.isEmpty() && (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char(','))))
+                head.chop(1);
+            name = head + mark + tail;
+        } else {
+            // A tail too long for any of the source: the whole cut.
+            name = whole.left(width - static_cast<int>(mark.size())) + mark;
+        }
+        if (!clash(name, true))
+            return name;
+    }
+    CProgramLog::Log(eLogWarning, "No free name for a copy of \"%s\": \"%s\" taken", source.toLocal8Bit().constData(),
+                     name.toLocal8Bit().constData());
+    return name;
 }
 
-QString CSwathSetup::PivotShiftedName(const QString& source, double distance)
+QString CSwathSetup::ShiftedName(const QString& source, double distance, const std::vector<SSwathDesc>& stored)
 {
-    return source + QStringLiteral(", ") + (distance < 0.0 ? tr("Shrank") : tr("Expanded")) + QLatin1Char(' ') +
-           CUnitsTranslation::FormatFieldLength(std::fabs(distance));
+    // The side a blank after the length, clear of its unit.
+    return FitCopyName(source,
+                       QStringLiteral(", ") + tr("Shifted") + QLatin1Char(' ') +
+                           CUnitsTranslation::FormatFieldLength(std::fabs(distance)) +
+                           (distance < 0.0 ? QStringLiteral(" L") : QStringLiteral(" R")),
+                       stored);
+}
+
+QString CSwathSetup::PivotShiftedName(const QString& source, double distance, const std::vector<SSwathDesc>& stored)
+{
+    return FitCopyName(source,
+                       QStringLiteral(", ") + (distance < 0.0 ? tr("Shrank") : tr("Expanded")) + QLatin1Char(' ') +
+                           CUnitsTranslation::FormatFieldLength(std::fabs(distance)),
+                       stored);
 }
 
 std::vector<CPosition> CSwathSetup::LoadSwathShape(int recordNumber) const
@@ -148,9 +194,15 @@ void CSwathSetup::btnRename_clicked()
     const int before = static_cast<int>(m_pField->GetSwathList().size());
     if (!m_pField->RenameSwath(index, name))
         CProgramLog::Log(eLogWarning, "Swath %d could not be renamed", index);
-    // The name that marks a swath deleted deletes it.
-    if (static_cast<int>(m_pField->GetSwathList().size()) < before)
+    // The name that marks a swath deleted deletes it: the list is built
+    // again with nothing chosen, as after Delete, so that no edit and no
+    // Load is offered until the driver picks a line.
+    if (static_cast<int>(m_pField->GetSwathList().size()) < before) {
         EntryRemoved(index);
+        RefreshSwathList();
+        UpdateButtons();
+        return;
+    }
     m_SelectedSwath = index;
     m_pSwathsList->item(index)->setText(name);
     RefreshSwathList();
@@ -262,7 +314,7 @@ void CSwathSetup::ShiftLine(const SSwathDesc& entry)
     line.lineData = std::move(lineData);
     line.dist1 = 0.0;
     line.dist2 = entry.heading;
-    QString name = ShiftedName(entry.name, d);
+    QString name = ShiftedName(entry.name, d, m_pField->GetSwathList());
     const int kind = entry.patternCode == eLine_ABCurve ? eSwathKind_Curve : eSwathKind_AB;
     if (!m_pField->StoreSwath(line, name, false, kind))
         CProgramLog::Log(eLogWarning, "Shifted swath \"%s\" not stored", name.toLocal8Bit().constData());
@@ -297,7 +349,7 @@ void CSwathSetup::ShiftPivot(const SSwathDesc& entry)
     line.lineData = std::move(lineData);
     line.dist1 = radius;
     line.dist2 = entry.dist2;
-    QString name = PivotShiftedName(entry.name, d);
+    QString name = PivotShiftedName(entry.name, d, m_pField->GetSwathList());
     if (!m_pField->StoreSwath(line, name, false, eSwathKind_Pivot))
         CProgramLog::Log(eLogWarning, "Shifted pivot \"%s\" not stored", name.toLocal8Bit().constData());
     RefreshSwathList();

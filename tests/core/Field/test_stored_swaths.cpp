@@ -6,6 +6,7 @@
 #include "SwathTestSupport.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <functional>
 
@@ -429,5 +430,61 @@ TEST_F(StoredSwathLoadTest, TheLineInUseAndTheEngageTimeAreOnTheCardBeforeTheVis
     EXPECT_DOUBLE_EQ(reopened.GetEventRecord().m_EngageTime, 125.5);
     reopened.OpenStoredSwaths();
     EXPECT_EQ(1, reopened.GetActiveSwathIndex());
+    reopened.Close();
+}
+
+// A line whose name is longer than the visit record keeps of it (30
+// characters) is still the line the field reopens on, after a close and
+// after a power cut, though another line starting with the same characters
+// is stored before it and a short one after it.
+TEST_F(StoredSwathLoadTest, ALongNamedLineInUseIsTheOneTheFieldReopensOnAfterACloseOrACut)
+{
+    const std::vector<SLine> lines = {
+        {NorthLine(kLat, kLon, 2, 200.0, 0.0), {eLine_ABStraight, "AB Line 1", 0, 0}},
+        {NorthLine(kLat, kLon, 2, 200.0, 0.9144), {eLine_ABStraight, "AB Line 1, Shifted 3' 0.0\" R", 0, 0}},
+        {NorthLine(kLat, kLon, 2, 200.0, 2.7432),
+         {eLine_ABStraight, "AB Line 1, Shifted 3' 0.0\" R, Shifted 6' 0.0\" R", 0, 0}},
+        {NorthLine(kLat, kLon, 2, 200.0, 6.096), {eLine_ABStraight, "AB Line 4", 0, 0}},
+    };
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    const QDateTime opened = QDateTime::currentDateTime();
+    m_field.OpenStoredSwaths();
+    ASSERT_EQ(3, m_field.GetActiveSwathIndex());
+    const std::string inUse = lines[2].row.name;
+    ASSERT_GT(inUse.size(), 30u);
+    ASSERT_TRUE(m_field.SelectSwath(2));
+    ASSERT_EQ(2, m_field.GetActiveSwathIndex());
+    // The record keeps its first 30 characters, without the blank after them.
+    EXPECT_EQ(LastVisitRecord(FieldFolder()).primaryAB.toStdString(), inUse.substr(0, 29));
+
+    // Closed, then opened again: on the long-named line.
+    while (QDateTime::currentDateTime().toSecsSinceEpoch() <= opened.toSecsSinceEpoch())
+        QThread::msleep(20); // the record's close must come after its open (whole seconds)
+    m_field.Close();
+    Messages();
+    CField reopened;
+    ASSERT_TRUE(reopened.Open("C", "F", "North", "E"));
+    // The field opened again guides along the line in use.
+    auto onTheLineInUse = [&](CField& field) {
+        field.OpenStoredSwaths();
+        EXPECT_EQ(2, field.GetActiveSwathIndex());
+        ASSERT_EQ(field.GetSwathList().size(), lines.size());
+        EXPECT_EQ(field.GetSwathList()[2].name.toStdString(), inUse);
+        ExpectSamePoints(lines[2].points, HandedOver(Messages()));
+    };
+    {
+        SCOPED_TRACE("after a close");
+        onTheLineInUse(reopened);
+    }
+    // That visit cut off by a power failure, the card opened again: on it
+    // still.
+    CopyFolder(reopened.GetFieldPath(), QString::fromStdString(DataPath("C/F/Cut")));
+    CField afterCut;
+    ASSERT_TRUE(afterCut.Open("C", "F", "Cut", "E"));
+    {
+        SCOPED_TRACE("after a power cut");
+        onTheLineInUse(afterCut);
+    }
+    afterCut.Close();
     reopened.Close();
 }

@@ -319,6 +319,53 @@ TEST_F(SwathSetupTest, ShiftingALineStoresAParallelCopyNamedByTheDistanceAndSide
     EXPECT_EQ(m_field.GetSwathList().size(), count);
 }
 
+TEST_F(SwathSetupTest, ACopyIsNamedApartFromTheOtherLinesWithinWhatTheVisitRecordKeeps)
+{
+    // The visit record keeps the first 30 characters of the line in use:
+    // every copy the form names stays known by them, and a field reopened
+    // on one of them guides along it.
+    Store("AB Line 1", eSwathKind_AB, 2, 0.0, true);
+    g_pPreferences->m_globalSettingsUnits.Set(1);
+    Open();
+    struct SCase {
+        int row;         // shifted
+        const char* feet; // typed, to the right
+        const char* name; // of the copy
+    };
+    const SCase cases[] = {
+        {0, "3", "AB Line 1, Shifted 3' 0.0\" R"},
+        // Longer than the record keeps, yet known by its first characters.
+        {1, "6", "AB Line 1, Shifted 3' 0.0\" R, Shifted 6' 0.0\" R"},
+        // Its first 30 characters would be those of the copy before.
+        {1, "9", "AB Line 1.., Shifted 9' 0.0\" R"},
+        {2, "9", "AB Line 1~2, Shifted 9' 0.0\" R"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = m_field.GetSwathList().size();
+        Highlight(c.row);
+        TypeOnKeypad(QString::fromLatin1(c.feet), false);
+        W("btnShift")->click();
+        ASSERT_EQ(m_field.GetSwathList().size(), before + 1);
+        EXPECT_EQ(m_field.GetSwathList().back().name.toStdString(), c.name);
+    }
+    form.reset();
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    const std::vector<SSwathDesc> stored = m_field.GetSwathList();
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        for (std::size_t j = i + 1; j < stored.size(); ++j)
+            EXPECT_NE(stored[i].name.left(30).trimmed().toStdString(), stored[j].name.left(30).trimmed().toStdString())
+                << stored[i].name.toStdString() << " and " << stored[j].name.toStdString();
+    // Each copy in use is the line the visit record names.
+    for (int i = 1; i < static_cast<int>(stored.size()); ++i) {
+        SCOPED_TRACE(stored[static_cast<std::size_t>(i)].name.toStdString());
+        ASSERT_TRUE(m_field.SelectSwath(i));
+        m_field.GetEventRecord().m_PrimaryAB = stored[static_cast<std::size_t>(i)].name.left(30).trimmed();
+        m_field.OpenStoredSwaths();
+        EXPECT_EQ(m_field.GetActiveSwathIndex(), i);
+    }
+}
+
 TEST_F(SwathSetupTest, EveryEntryIsReadWithinTheListItsKindAndCurrentMarkWhole)
 {
     // Lines as a driver makes them: one with a short name, one shifted,

@@ -92,8 +92,8 @@ void BuildEventHistoryFields()
     AddDbfFieldDefinition(d, T::eDateClose, "Date Close", 'D', 8, 0);
     AddDbfFieldDefinition(d, T::eTimeClose, "Time Close", 'C', 10, 0);
     AddDbfFieldDefinition(d, T::eDuration, "Duration", 'N', 8, 3);
-    AddDbfFieldDefinition(d, T::ePrimaryAB, "PrimaryAB", 'C', 30, 0);
-    AddDbfFieldDefinition(d, T::eABLine, "ABLine", 'C', 30, 0);
+    AddDbfFieldDefinition(d, T::ePrimaryAB, "PrimaryAB", 'C', T::kLineNameWidth, 0);
+    AddDbfFieldDefinition(d, T::eABLine, "ABLine", 'C', T::kLineNameWidth, 0);
     AddDbfFieldDefinition(d, T::eCoverArea, "Cover Area", 'N', 8, 3);
     AddDbfFieldDefinition(d, T::eCoverDist, "Cover Dist", 'N', 8, 3);
     AddDbfFieldDefinition(d, T::eCoverTime, "Cover Time", 'N', 8, 3);

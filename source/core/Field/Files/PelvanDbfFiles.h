@@ -24,6 +24,8 @@ public:
         eSkyCond, eSoilType, eSoil, eTemper, eHumidity, eCrop, ePest, eCustom1, eCustom2, eCustom3, eCustom4,
         eNumberOfFields
     };
+    // The characters "PrimaryAB" and "ABLine" keep of a line's name.
+    static constexpr int kLineNameWidth = 30;
     static CDbfFieldDefinitions m_FieldDefinitions;
 
     CEventHistoryDbfFile();
