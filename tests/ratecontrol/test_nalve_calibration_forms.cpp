@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstdlib>
+
 using namespace NalveProtocol;
 using NalveBytes::V;
 
@@ -298,4 +300,36 @@ TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
         GuiHarness::Click(again.findChild<QPushButton*>("cancelButton"));
     }
     EXPECT_EQ(g_pPreferences->m_nalveValveType.Get(), 10);
+}
+
+// Each caption of the valve form stands on its field's row: the text a
+// driver reads level with the value beside it, in both groups alike.
+TEST_F(NalveCalibration, EveryValveCaptionIsLevelWithItsValue)
+{
+    const struct
+    {
+        const char* caption;
+        int field;
+    } rows[] = {
+        {"valveResponse1Label", CVRNalveValveCalibration::eResponse1},
+        {"valveResponse2Label", CVRNalveValveCalibration::eResponse2},
+        {"responseThresholdLabel", CVRNalveValveCalibration::eThreshold},
+        {"zeroFlowOffsetLabel", CVRNalveValveCalibration::eZeroFlowOffset},
+        {"pwmFrequencyLabel", CVRNalveValveCalibration::eFrequency},
+        {"pwmGainLabel", CVRNalveValveCalibration::eGain},
+    };
+    CVRNalveValveCalibration form;
+    form.show();
+    GuiHarness::ProcessEvents(10);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        const auto* caption = form.findChild<QLabel*>(row.caption);
+        const QWidget* field = form.GetField(row.field);
+        ASSERT_NE(caption, nullptr);
+        ASSERT_NE(field, nullptr);
+        const int captionMiddle = caption->mapTo(&form, caption->rect().center()).y();
+        const int fieldMiddle = field->mapTo(&form, field->rect().center()).y();
+        EXPECT_LE(std::abs(captionMiddle - fieldMiddle), 2) << captionMiddle << " / " << fieldMiddle;
+    }
+    GuiHarness::Click(form.findChild<QPushButton*>("cancelButton"));
 }
