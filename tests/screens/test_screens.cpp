@@ -126,6 +126,7 @@
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
 
+#include "EyeChecksA.h"
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
@@ -416,6 +417,7 @@ protected:
             const FormChecks checks = EveryCheck(units == 0);
             const FormChecks asShown = [&screen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
+                faults << CaptionGapFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
