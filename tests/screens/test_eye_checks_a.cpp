@@ -1,8 +1,10 @@
-// The forms walk's caption check (EyeChecksA.h) on small forms: a caption
+// The forms walk's caption checks (EyeChecksA.h) on small forms: a caption
 // beside an entry field, its text ending closer to the field than a blank
 // of its font, fails; the same caption two blanks away, wrapped onto two
 // lines, on another row or with its room (not its text) running up to the
-// field passes.
+// field passes. A caption whose text stands well above or below its
+// field's middle fails; one level with it, or wrapped and centred on the
+// row, passes.
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
 
@@ -93,6 +95,42 @@ TEST_F(CaptionGapCheck, ACaptionCloserToItsFieldThanItsWordGapFails)
         if (c.fault && !faults.isEmpty()) {
             EXPECT_TRUE(faults[0].contains("\"Test Target Rate\"")) << faults[0].toStdString();
         }
+    }
+}
+
+struct SLevelCase
+{
+    const char* name;
+    int captionTop; // the caption's room, 24 high (46 when wrapped), against the field at 20 .. 59
+    bool wrap;
+    bool fault;
+};
+
+TEST_F(CaptionGapCheck, ACaptionAboveOrBelowItsFieldsRowFails)
+{
+    const SLevelCase cases[] = {
+        {"level with the field", 28, false, false},
+        {"three pixels lower", 31, false, false},
+        {"ten pixels lower", 38, false, true},
+        {"ten pixels higher", 18, false, true},
+        {"two lines centred on the row", 17, true, false},
+    };
+    for (const SLevelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewForm();
+        auto* caption = new QLabel("Zero Flow Offset", m_form.get());
+        caption->setWordWrap(c.wrap);
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const int wrapWidth = caption->fontMetrics().horizontalAdvance("Zero Flow") + 4;
+        caption->setGeometry(10, c.captionTop, c.wrap ? wrapWidth : 160, c.wrap ? 46 : 24);
+        auto* field = new CNumberEdit(m_form.get(), "zeroFlowOffset");
+        field->setGeometry(200, 20, 110, 40);
+        GuiHarness::ShowFrameless(m_form.get());
+        GuiHarness::ProcessEvents(20);
+        const QStringList faults = CaptionLevelFaults(m_form.get());
+        EXPECT_EQ(!faults.isEmpty(), c.fault) << faults.join('\n').toStdString();
+        const QStringList gaps = CaptionGapFaults(m_form.get());
+        EXPECT_TRUE(gaps.isEmpty()) << gaps.join('\n').toStdString();
     }
 }
 

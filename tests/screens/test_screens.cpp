@@ -417,7 +417,7 @@ protected:
             const FormChecks checks = EveryCheck(units == 0);
             const FormChecks asShown = [&screen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
-                faults << CaptionGapFaults(shown);
+                faults << CaptionGapFaults(shown) << CaptionLevelFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
