@@ -22,7 +22,7 @@ struct SFlowField {
     const char* placeholder;
     const char* label;
     const char* labelName;
-    QRect labelGeometry;
+    QRect labelGeometry; // right-aligned on one edge, on its field's row
     QRect geometry;
     int kind;
     int decimals;
@@ -41,7 +41,7 @@ const SFlowField kFields[CVRNalveFlowCalibration::eFields] = {
      QRect(128, 208, 200, 40), QRect(344, 208, 170, 40), ePercent, 0, 9.0},
     {QT_TRANSLATE_NOOP("CVRNalveFlowCalibration", "Enter Flowmeter Calibration"), "flowmeterCalibration",
      QT_TRANSLATE_NOOP("CVRNalveFlowCalibration", "Flowmeter Calibration"), "flowmeterCalibrationLabel",
-     QRect(114, 264, 210, 32), QRect(344, 256, 170, 40), ePulsesPerTenVolumes, 0, 99999.0},
+     QRect(128, 256, 200, 40), QRect(344, 256, 170, 40), ePulsesPerTenVolumes, 0, 99999.0},
 };
 
 int Rounded(double value)

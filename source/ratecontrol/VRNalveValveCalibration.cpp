@@ -31,7 +31,7 @@ struct SValveField {
     const char* label;
     const char* labelName;
     bool pwm; // in the PWM group, else the servo group
-    QRect labelGeometry;
+    QRect labelGeometry; // on its field's row, the caption's text level with the value's
     QRect geometry;
     int kind;
     double upper;
@@ -50,10 +50,10 @@ const SValveField kFields[CVRNalveValveCalibration::eFields] = {
      QRect(16, 136, 136, 40), QRect(168, 136, 110, 40), eDecimal, 200.0, 0},
     {QT_TRANSLATE_NOOP("CVRNalveValveCalibration", "Enter Zero Flow Offset"), "zeroFlowOffset",
      QT_TRANSLATE_NOOP("CVRNalveValveCalibration", "Zero Flow Offset"), "zeroFlowOffsetLabel", true,
-     QRect(8, 48, 168, 40), QRect(184, 40, 110, 40), ePercent, 100.0, 0},
+     QRect(8, 40, 168, 40), QRect(184, 40, 110, 40), ePercent, 100.0, 0},
     {QT_TRANSLATE_NOOP("CVRNalveValveCalibration", "Enter PWM Frequency"), "pwmFrequency",
      QT_TRANSLATE_NOOP("CVRNalveValveCalibration", "Frequency"), "pwmFrequencyLabel", true,
-     QRect(8, 96, 160, 40), QRect(184, 88, 110, 40), eFrequency, 10000.0, 0},
+     QRect(8, 88, 160, 40), QRect(184, 88, 110, 40), eFrequency, 10000.0, 0},
     {QT_TRANSLATE_NOOP("CVRNalveValveCalibration", "Enter PWM Gain"), "pwmGain",
      QT_TRANSLATE_NOOP("CVRNalveValveCalibration", "Gain"), "pwmGainLabel", true,
      QRect(8, 136, 160, 40), QRect(184, 136, 110, 40), eDecimal, 10000.0, 1},

@@ -23,6 +23,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 using namespace NalveProtocol;
 using NalveBytes::V;
 
@@ -316,4 +320,65 @@ TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
         GuiHarness::Click(again.findChild<QPushButton*>("cancelButton"));
     }
     EXPECT_EQ(g_pPreferences->m_nalveValveType.Get(), 10);
+}
+
+// Each caption of the valve and flow forms stands on its field's row: the
+// text a driver reads level with the value beside it, and the flow form's
+// right-aligned captions all end on one line.
+TEST_F(NalveCalibration, EveryCaptionIsLevelWithItsValue)
+{
+    struct SRow
+    {
+        const char* caption;
+        int field;
+    };
+    CVRNalveValveCalibration valve;
+    CVRNalveFlowCalibration flow;
+    const struct
+    {
+        const char* name;
+        QWidget* form;
+        std::function<QWidget*(int)> field;
+        std::vector<SRow> rows;
+        bool rightAligned;
+    } forms[] = {
+        {"CVRNalveValveCalibration", &valve, [&](int f) { return valve.GetField(f); },
+         {{"valveResponse1Label", CVRNalveValveCalibration::eResponse1},
+          {"valveResponse2Label", CVRNalveValveCalibration::eResponse2},
+          {"responseThresholdLabel", CVRNalveValveCalibration::eThreshold},
+          {"zeroFlowOffsetLabel", CVRNalveValveCalibration::eZeroFlowOffset},
+          {"pwmFrequencyLabel", CVRNalveValveCalibration::eFrequency},
+          {"pwmGainLabel", CVRNalveValveCalibration::eGain}},
+         false},
+        {"CVRNalveFlowCalibration", &flow, [&](int f) { return flow.GetField(f); },
+         {{"flowControlDelayLabel", CVRNalveFlowCalibration::eDelay},
+          {"minFlowLabel", CVRNalveFlowCalibration::eMinFlow},
+          {"allowableErrorLabel", CVRNalveFlowCalibration::eAllowableError},
+          {"flowmeterCalibrationLabel", CVRNalveFlowCalibration::eCalibration}},
+         true},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        f.form->show();
+        GuiHarness::ProcessEvents(10);
+        int rightEdge = -1;
+        for (const SRow& row : f.rows) {
+            SCOPED_TRACE(row.caption);
+            const auto* caption = f.form->findChild<QLabel*>(row.caption);
+            const QWidget* field = f.field(row.field);
+            ASSERT_NE(caption, nullptr);
+            ASSERT_NE(field, nullptr);
+            const int captionMiddle = caption->mapTo(f.form, caption->rect().center()).y();
+            const int fieldMiddle = field->mapTo(f.form, field->rect().center()).y();
+            EXPECT_LE(std::abs(captionMiddle - fieldMiddle), 2) << captionMiddle << " / " << fieldMiddle;
+            if (!f.rightAligned)
+                continue;
+            EXPECT_TRUE(caption->alignment() & Qt::AlignRight);
+            const int right = caption->mapTo(f.form, caption->contentsRect().topRight()).x();
+            if (rightEdge < 0)
+                rightEdge = right;
+            EXPECT_EQ(right, rightEdge) << "the captions' common right edge";
+        }
+        GuiHarness::Click(f.form->findChild<QPushButton*>("cancelButton"));
+    }
 }

@@ -128,6 +128,7 @@
 #include "utilities/NumberFormat.h"
 
 #include "EntryChecks.h"
+#include "EyeChecksA.h"
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
@@ -422,6 +423,7 @@ protected:
             const FormChecks checks = WithDisabledContrast(EveryCheck(units == 0));
             const FormChecks asShown = [&screen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
+                faults << CaptionGapFaults(shown) << CaptionLevelFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;

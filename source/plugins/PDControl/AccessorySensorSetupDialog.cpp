@@ -281,14 +281,15 @@ void CAccessorySensorSetupDialog::BuildSpeedAndSwitchPages()
     groundSpeedMonitorAlarmDelayEdit = RowNumber(groundSpeedPage, "groundSpeedMonitorAlarmDelayEdit", y,
                                                  Tr("Enter monitor alarm delay"), kUnitSeconds, 0.0, 99.0);
     // Precharge and flush beside each other on the last line, their
-    // captions in small print to leave room for the speeds.
+    // captions in small print to leave room for the speeds and each
+    // ending a few blanks before its field.
     y += kStep;
     QFont small = kFontHelvetica16;
     small.setPixelSize(12);
     prechargeSpeedLabel = setupform::Label(groundSpeedPage, "prechargeSpeedLabel", 0, y, 94, kRowH);
     prechargeSpeedLabel->setFont(small);
     prechargeSpeedLabel->setText(Tr("Precharge Speed"));
-    prechargeSpeedEdit = setupform::Number(groundSpeedPage, "prechargeSpeedEdit", 96, y, 104, kRowH,
+    prechargeSpeedEdit = setupform::Number(groundSpeedPage, "prechargeSpeedEdit", 100, y, 100, kRowH,
                                            Tr("Enter the precharge speed"));
     prechargeSpeedEdit->SetUnits(kUnitKilometresPerHour);
     prechargeSpeedEdit->SetRange(0.0, 99.9);

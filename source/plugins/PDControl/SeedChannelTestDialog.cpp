@@ -47,27 +47,34 @@ CSeedChannelTestDialog::CSeedChannelTestDialog(QWidget* parent, const char* name
 {
     setFixedSize(640, 480);
     const int top = kTitleHeight;
-    // The captions a word gap and more clear of their fields ("Test Target
-    // Rate" is the longest).
-    const int captionX = 376;
-    const int fieldX = 508;
+    const int captionX = 380;
+    const int fieldX = 500;
+    // The captions end well short of their fields: a longer one wraps onto
+    // a second line rather than running into the field beside it, each
+    // caption centred on its field's row.
+    const int captionWidth = 110;
+    const int captionHeight = 46;
+    const int captionRaise = (captionHeight - 40) / 2;
+    auto caption = [&](const char* name, int row) {
+        return Label(this, name, QRect(captionX, row - captionRaise, captionWidth, captionHeight));
+    };
     channelMaterialIcon = Label(this, "channelMaterialIcon", QRect(10, top + 5, 50, 50));
     channelMaterialIcon->setScaledContents(true);
     descriptionLabel = Label(this, "descriptionLabel", QRect(70, top + 5, 560, 50), 16);
 
-    numRevsLabel = Label(this, "numRevsLabel", QRect(captionX, top + 60, 128, 40));
-    numRevsEdit = Number(this, "numRevsEdit", QRect(fieldX, top + 60, 122, 40));
-    groundSpeedLabel = Label(this, "groundSpeedLabel", QRect(captionX, top + 105, 128, 40));
-    groundSpeedEdit = Number(this, "groundSpeedEdit", QRect(fieldX, top + 105, 122, 40));
-    rowToMonitorLabel = Label(this, "rowToMonitorLabel", QRect(captionX, top + 150, 128, 40));
-    rowToMonitorEdit = Number(this, "rowToMonitorEdit", QRect(fieldX, top + 150, 122, 40));
-    targetRateLabel = Label(this, "targetRateLabel", QRect(captionX, top + 195, 128, 40));
-    targetRateEdit = Number(this, "targetRateEdit", QRect(fieldX, top + 195, 122, 40));
-    for (QLabel* caption : {numRevsLabel, groundSpeedLabel, rowToMonitorLabel, targetRateLabel})
-        caption->setWordWrap(true);
+    numRevsLabel = caption("numRevsLabel", top + 60);
+    numRevsEdit = Number(this, "numRevsEdit", QRect(fieldX, top + 60, 130, 40));
+    groundSpeedLabel = caption("groundSpeedLabel", top + 105);
+    groundSpeedEdit = Number(this, "groundSpeedEdit", QRect(fieldX, top + 105, 130, 40));
+    rowToMonitorLabel = caption("rowToMonitorLabel", top + 150);
+    rowToMonitorEdit = Number(this, "rowToMonitorEdit", QRect(fieldX, top + 150, 130, 40));
+    targetRateLabel = caption("targetRateLabel", top + 195);
+    targetRateEdit = Number(this, "targetRateEdit", QRect(fieldX, top + 195, 130, 40));
+    for (QLabel* label : {numRevsLabel, groundSpeedLabel, rowToMonitorLabel, targetRateLabel})
+        label->setWordWrap(true);
 
-    seedCountLabel = Label(this, "seedCountLabel", QRect(captionX, top + 245, 128, 30));
-    seedCountValue = Label(this, "seedCountValue", QRect(fieldX, top + 245, 122, 30));
+    seedCountLabel = Label(this, "seedCountLabel", QRect(captionX, top + 245, 120, 30));
+    seedCountValue = Label(this, "seedCountValue", QRect(fieldX, top + 245, 130, 30));
     seedCountValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     seedCountUnavailableLabel = Label(this, "seedCountUnavailableLabel", QRect(captionX, top + 240, 250, 75));
     seedCountUnavailableLabel->setWordWrap(true);

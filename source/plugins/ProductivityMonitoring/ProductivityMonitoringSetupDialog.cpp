@@ -22,7 +22,9 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
     QFont font = this->font();
     font.setPixelSize(18);
     setFont(font);
-    struct SLabel { const char* name; const char* text; QRect place; };
+    // A caption too long for one line beside its field wraps onto two,
+    // centred on the field's row.
+    struct SLabel { const char* name; const char* text; QRect place; bool wrap = false; };
     const SLabel labels[] = {
         {"portLabel", QT_TR_NOOP("Port"), QRect(530, 42, 70, 35)},
         {"textLabelBaudRate", QT_TR_NOOP("Baud rate"), QRect(455, 142, 80, 35)},
@@ -30,7 +32,7 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
         {"textLabelDataBits", QT_TR_NOOP("Data bits"), QRect(455, 222, 80, 35)},
         {"textLabelStopBits", QT_TR_NOOP("Stop bits"), QRect(455, 262, 80, 35)},
         {"textLabelLogFieldOpen", QT_TR_NOOP("Logging Rate While Field Open"), QRect(10, 140, 264, 35)},
-        {"textLabelLogFieldClosed", QT_TR_NOOP("Logging Rate While Field Closed"), QRect(10, 190, 264, 35)},
+        {"textLabelLogFieldClosed", QT_TR_NOOP("Logging Rate While Field Closed"), QRect(10, 182, 250, 52), true},
         {"textLabelMinimumOperatingSpeed", QT_TR_NOOP("Minimum Operating Speed"), QRect(10, 240, 264, 35)},
         {"textLabelMaximumStoppageTime", QT_TR_NOOP("Maximum Stoppage Time"), QRect(10, 290, 264, 35)},
         {"textLabelProductiveWhen", QT_TR_NOOP("Productive When"), QRect(10, 340, 264, 35)},
@@ -39,6 +41,7 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
         auto* label = new QLabel(tr(l.text), this);
         label->setObjectName(QLatin1String(l.name));
         label->setGeometry(l.place);
+        label->setWordWrap(l.wrap);
         if (QByteArray(l.name).startsWith("textLabelLog") || QByteArray(l.name).startsWith("textLabelM") ||
             QByteArray(l.name) == "textLabelProductiveWhen")
             m_localDetection << label;

@@ -1,8 +1,8 @@
 // The product-control calibration forms as the driver reads them at
 // 640 x 480: the caution notice (its picture shown whole, the warning in the
-// body size and bold, inside its frame), the readings that stand beside
-// their captions without running into them, and the diagnostics' channel
-// columns each showing its whole caption.
+// body size and bold, inside its frame), the readings and entry fields that
+// stand beside their captions without running into them, and the
+// diagnostics' channel columns each showing its whole caption.
 #include "plugins/PDControl/CalibrationFormParts.h"
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/GroundSpeedCalibrationDialog.h"
@@ -10,8 +10,10 @@
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/KeltoValveCalibrationDialog.h"
 #include "plugins/PDControl/LiquidFlowCalibrationDialog.h"
+#include "plugins/PDControl/SeedChannelTestDialog.h"
 #include "plugins/PDControl/SpreaderConstantCalibrationDialog.h"
 
+#include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/UnitsConverter.h"
@@ -81,6 +83,13 @@ struct SCautionForm
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
     bool picture;
+};
+
+struct SEntryForm
+{
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    const char* caption; // one caption that stands beside an entry field
 };
 
 } // namespace
@@ -170,6 +179,56 @@ TEST_F(CalibrationFormLayoutTest, TheGroundSpeedConstantStandsClearOfItsCaption)
             EXPECT_FALSE(TextPlace(texts[a]).adjusted(-kGap, 0, kGap, 0).intersects(TextPlace(texts[b])))
                 << texts[a]->objectName().toStdString() << " \"" << texts[a]->text().toStdString() << "\" / "
                 << texts[b]->objectName().toStdString() << " \"" << texts[b]->text().toStdString() << "\"";
+}
+
+// Every entry field of a calibration form stands clear of its caption: the
+// caption's text, as the label lays out its lines, ends at least two spaces
+// before the field on its row.
+TEST_F(CalibrationFormLayoutTest, EveryEntryFieldStandsClearOfItsCaption)
+{
+    const SEntryForm forms[] = {
+        {"CSeedChannelTestDialog", [] { return std::make_unique<CSeedChannelTestDialog>(); }, "targetRateLabel"},
+        {"CLiquidFlowCalibrationDialog", [] { return std::make_unique<CLiquidFlowCalibrationDialog>(); },
+         "targetFlowRateLabel"},
+        {"CSpreaderConstantCalibrationDialog",
+         [] { return std::make_unique<CSpreaderConstantCalibrationDialog>(); }, "targetRPMLabel"},
+    };
+    for (const SEntryForm& f : forms) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<QWidget> form = f.make();
+        ShowFrameless(form.get());
+        bool named = false;
+        for (const CNumberEdit* field : form->findChildren<CNumberEdit*>()) {
+            if (!field->isVisibleTo(form.get()))
+                continue;
+            const QRect place(field->mapTo(form.get(), QPoint(0, 0)), field->size());
+            // The caption is the nearest text to the field's left on its row.
+            const QLabel* caption = nullptr;
+            QRect drawn;
+            for (const QLabel* label : form->findChildren<QLabel*>()) {
+                if (qobject_cast<const CNumberEdit*>(label) || !label->isVisibleTo(form.get()) ||
+                    label->text().isEmpty() || !label->pixmap().isNull())
+                    continue;
+                const QRect room = label->contentsRect().translated(label->mapTo(form.get(), QPoint(0, 0)));
+                if (room.left() >= place.left() || room.bottom() < place.top() || room.top() > place.bottom())
+                    continue;
+                const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect text = label->fontMetrics().boundingRect(room, flags, label->text());
+                if (!caption || text.right() > drawn.right()) {
+                    caption = label;
+                    drawn = text;
+                }
+            }
+            if (!caption)
+                continue;
+            named = named || caption->objectName() == f.caption;
+            const int kGap = 2 * caption->fontMetrics().horizontalAdvance(' ');
+            EXPECT_GE(place.left() - (drawn.right() + 1), kGap)
+                << caption->objectName().toStdString() << " \"" << caption->text().toStdString() << "\" / "
+                << field->objectName().toStdString();
+        }
+        EXPECT_TRUE(named) << f.caption << " beside its field";
+    }
 }
 
 // Every channel column of the diagnostics shows its whole caption and all of
