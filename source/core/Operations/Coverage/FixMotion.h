@@ -94,7 +94,7 @@ private:
     double m_AnchorNoise = kDefaultNoise;
     // The recent positions and the seconds since the first after the last
     // jump at which they were taken (a ring, newest at m_RingNext - 1).
-    static const int kRing = 32;
+    static constexpr int kRing = 32;
     struct SRecent {
         double east = 0.0;
         double north = 0.0;
