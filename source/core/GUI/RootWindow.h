@@ -96,6 +96,11 @@ public:
 
     // False while a field is being opened or saved.
     bool IsReady() const { return m_bReady; }
+    // True once a stop request has come: the open windows are being closed.
+    bool IsStopRequested() const { return m_bStopRequested; }
+    // A window as the program log names it: its caption, else its object
+    // name, else its class.
+    static QString WindowName(const QWidget* window);
 
     // Closes the open field (only in the field-defined state): with
     // writeSummary, first writes the event's HTML summary under a "Saving
@@ -216,6 +221,10 @@ private:
     void ShowDataCardBox(const QString& text);
     void DeleteDataCardBox();
     void PublishHardwareEvent(int subType);
+    void StopWhenUnwound();
+    // Rejects (or closes) the popup and the modal windows open, innermost
+    // first.
+    void CloseModalWindows();
     void Shutdown();
 
     // RootWindowServices.cpp
@@ -267,6 +276,8 @@ private:
     qint64 m_runTime;
     bool m_bReady = false;
     bool m_bClosed = false;
+    // Set by the first stop request: no box is shown after it.
+    bool m_bStopRequested = false;
     QPointer<QWidget> m_pDataCardBox;
     bool m_bCardRemoved = false;
     int m_nRemountAttempts = 0;
