@@ -96,8 +96,6 @@ public:
 
     // False while a field is being opened or saved.
     bool IsReady() const { return m_bReady; }
-    // True once a stop request has come: the open windows are being closed.
-    bool IsStopRequested() const { return m_bStopRequested; }
     // A window as the program log names it: its caption, else its object
     // name, else its class.
     static QString WindowName(const QWidget* window);
@@ -223,8 +221,8 @@ private:
     void PublishHardwareEvent(int subType);
     void StopWhenUnwound();
     // Rejects (or closes) the popup and the modal windows open, innermost
-    // first.
-    void CloseModalWindows();
+    // first; how many it closed.
+    int CloseModalWindows();
     void Shutdown();
 
     // RootWindowServices.cpp

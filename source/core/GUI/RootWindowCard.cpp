@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -323,14 +324,12 @@ void CRootWindow::DeleteDataCardBox()
     activateWindow();
 }
 
-// Saves and closes an open field without questions, closes every window and
-// ends the program's event loop; the board's output 0 goes low and the board
-// is closed.
 // The stop request. Whatever form, keypad or box the driver has open is
-// closed first, so that their nested event loops return; a form's code may
-// open another on its way out, so the request is asked again after a pause
-// until none is left and no field is being opened or saved. Only then does
-// the program close, from the event loop the forms were opened from.
+// closed first; their nested event loops return only once this handler has
+// returned, and a form's code may open another window on its way out, so
+// the request is asked again after a pause until a pass finds nothing left
+// to close and no field is being opened or saved. Only then does the
+// program close, from the event loop the forms were opened from.
 void CRootWindow::StopWhenUnwound()
 {
     if (m_bClosed)
@@ -340,9 +339,10 @@ void CRootWindow::StopWhenUnwound()
         CProgramLog::Log(eLogInfo, "Shutdown: closing the open windows");
     }
     DeleteDataCardBox();
+    const bool boxShown = GetCurrentBox() != nullptr;
     ClearMessageBoxes();
-    CloseModalWindows();
-    if (!m_bReady || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    const int closed = CloseModalWindows();
+    if (!m_bReady || boxShown || closed > 0) {
         QTimer::singleShot(Timings().m_nShutdownRetryMs, this, &CRootWindow::onShutdown);
         return;
     }
@@ -360,25 +360,31 @@ QString CRootWindow::WindowName(const QWidget* window)
     return QString::fromLatin1(window->metaObject()->className());
 }
 
-void CRootWindow::CloseModalWindows()
+int CRootWindow::CloseModalWindows()
 {
     // A bounded pass: a window that will not close is tried again at the
     // next request instead of holding the GUI thread here.
-    for (int i = 0; i < kCloseAttempts; ++i) {
+    int closed = 0;
+    for (; closed < kCloseAttempts; ++closed) {
         QWidget* popup = QApplication::activePopupWidget();
         QWidget* window = popup ? popup : QApplication::activeModalWidget();
         if (!window)
-            return;
+            break;
         CProgramLog::Log(eLogDetail, "Shutdown closes \"%s\"", WindowName(window).toLocal8Bit().constData());
+        const QPointer<QWidget> closing(window);
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
         else
             window->close();
-        if (window->isVisible())
-            window->hide();
+        if (closing && closing->isVisible())
+            closing->hide();
     }
+    return closed;
 }
 
+// Saves and closes an open field without questions, closes every window and
+// ends the program's event loop; the board's output 0 goes low and the board
+// is closed.
 void CRootWindow::Shutdown()
 {
     HandleCloseEvent(nullptr);
