@@ -69,6 +69,23 @@ CProductivityLink* RunningProductivityLink()
     return plugin ? plugin->Link() : nullptr;
 }
 
+// Logs each modal window as it is shown (forms, keypads, boxes), so that the
+// log tells what the driver had open when a stop or a fault came.
+class CModalWindowLog : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal())
+                CProgramLog::Log(eLogDebug, "Modal window shown: \"%s\"",
+                                 CRootWindow::WindowName(widget).toLocal8Bit().constData());
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 SGuiServices MakeGuiServices(CPelvanApplication& app)
@@ -414,6 +431,8 @@ int RunDisplay(int argc, char** argv)
             form.exec();
         };
         ConfigHost::Install(&configHost);
+        CModalWindowLog modalLog;
+        app.installEventFilter(&modalLog);
         auto* root = new CRootWindow();
         root->show();
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
@@ -438,6 +457,7 @@ int RunDisplay(int argc, char** argv)
 
         CSystem::stop();
         touch.reset();
+        app.removeEventFilter(&modalLog);
         delete root;
         ConfigHost::Install(nullptr);
         UninstallWindowServices();

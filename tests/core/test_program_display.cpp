@@ -1,9 +1,12 @@
 // The display program as a user starts and stops it: a fresh root, the
-// program under the offscreen platform, a signal to stop it.
+// program under the offscreen platform, the driver's touches on its panel
+// device, a signal to stop it.
 #include "core/DisplayMain.h"
 #include "core/ConfigGroups/ConfigGroups.h"
 #include "PtyPeer.h"
 #include "TempRoot.h"
+#include "TestTime.h"
+#include "TouchPanelBytes.h"
 #include "platform/kestro_util.h"
 
 #include <QApplication>
@@ -16,12 +19,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,71 +41,146 @@ namespace {
 struct SProgramRun {
     int exitCode = -1;
     bool exited = false;
+    // From the signal to the program's end.
+    long long stopMs = -1;
     std::string log;
 };
 
-// Starts the display on the root, waits until its signal thread has written
-// the pid file, sends the signal and waits for the end (at most 60 s each).
+// The display program started on the root as a child process, as a user
+// starts it; killed (SIGKILL) at the end of the object when it still runs.
+class DisplayProcess
+{
+public:
+    explicit DisplayProcess(const TempRoot& root) : m_root(root)
+    {
+        const std::string rootVar = "PELVAN_ROOT=" + root.dir();
+        std::vector<std::string> env = {rootVar, "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp/runtime-root"};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind("PELVAN_ROOT=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = DISPLAY_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+    }
+    DisplayProcess(const DisplayProcess&) = delete;
+    DisplayProcess& operator=(const DisplayProcess&) = delete;
+    ~DisplayProcess()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+    }
+
+    std::string Log() const { return TempRoot::ReadFile(m_root.path("/var/log/ProgramLog.txt")); }
+
+    // Waits until the program log holds each text in turn after the texts
+    // waited for before; false when the program ended first or the limit
+    // (at most 60 s) passed.
+    bool WaitForLog(std::initializer_list<const char*> texts, int limitMs = 60000)
+    {
+        for (const char* text : texts) {
+            std::size_t found = std::string::npos;
+            if (!WaitWhileRunning([&] { return (found = Log().find(text, m_logAt)) != std::string::npos; }, limitMs))
+                return false;
+            m_logAt = found + std::strlen(text);
+        }
+        return true;
+    }
+
+    // The program runs once its signal thread has written the pid file and
+    // the home screen is up with the state set.
+    bool WaitUntilUp()
+    {
+        return WaitWhileRunning([this] { return std::filesystem::exists(m_root.path("/var/run/kill-me.pid")); }, 60000) &&
+               WaitForLog({"StateChange: 0 -> 1"});
+    }
+
+    // Sends the signal to the process the pid file names (when that is this
+    // program) and waits at most limitMs for the end.
+    SProgramRun SignalAndWait(int signal, int limitMs)
+    {
+        SProgramRun run;
+        const std::string pidText = TempRoot::ReadFile(m_root.path("/var/run/kill-me.pid"));
+        if (m_ended || pidText != std::to_string(m_pid))
+            return run;
+        const auto sent = std::chrono::steady_clock::now();
+        kill(m_pid, signal);
+        if (!WaitWhileRunning([] { return false; }, limitMs) && !m_ended)
+            return run;
+        run.stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_endTime - sent).count();
+        run.exited = WIFEXITED(m_status);
+        run.exitCode = WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -WTERMSIG(m_status);
+        run.log = Log();
+        return run;
+    }
+
+private:
+    // Polls the condition until it holds (true) or the program has ended
+    // or the limit has passed (false).
+    template <class Condition>
+    bool WaitWhileRunning(Condition condition, int limitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (m_pid > 0 && !m_ended) {
+            if (condition())
+                return true;
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_ended = true;
+                m_endTime = std::chrono::steady_clock::now();
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    const TempRoot& m_root;
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_ended = false;
+    std::chrono::steady_clock::time_point m_endTime;
+    std::size_t m_logAt = 0;
+};
+
+// Starts the display on the root, waits until it is up, sends the signal
+// and waits for the end (at most 60 s each).
 SProgramRun RunAndSignal(const TempRoot& root, int signal)
 {
-    SProgramRun run;
-    const std::string rootVar = "PELVAN_ROOT=" + root.dir();
-    std::vector<std::string> env = {rootVar, "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp/runtime-root"};
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("PELVAN_ROOT=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = DISPLAY_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return run;
-
-    const std::string pidFile = root.path("/var/run/kill-me.pid");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    bool ended = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        // The program runs once the home screen is up and the state is set.
-        if (std::filesystem::exists(pidFile) &&
-            TempRoot::ReadFile(root.path("/var/log/ProgramLog.txt")).find("StateChange: 0 -> 1") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!ended) {
-        kill(pid, signal);
-        while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60)) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                ended = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return run;
-    }
-    run.exited = WIFEXITED(status);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    run.log = TempRoot::ReadFile(root.path("/var/log/ProgramLog.txt"));
-    return run;
+    DisplayProcess program(root);
+    if (!program.WaitUntilUp())
+        return SProgramRun();
+    return program.SignalAndWait(signal, 60000);
 }
 
-void ExpectInOrder(const std::string& text, std::initializer_list<const char*> parts)
+// The two serial ports' lines at the peers: P4 ("/dev/ttyS1") and P5
+// ("/dev/ttyS0"); false when a peer did not open.
+bool ConnectSilentLines(const TempRoot& root, PtyPeer& p4, PtyPeer& p5)
+{
+    std::error_code error;
+    std::filesystem::create_directories(root.path("/dev"), error);
+    if (!p4.Open() || !p5.Open())
+        return false;
+    std::filesystem::create_symlink(p4.SlavePath(), root.path("/dev/ttyS1"), error);
+    if (error)
+        return false;
+    std::filesystem::create_symlink(p5.SlavePath(), root.path("/dev/ttyS0"), error);
+    return !error;
+}
+
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts)
 {
     std::size_t at = 0;
-    for (const char* part : parts) {
+    for (const std::string& part : parts) {
         const std::size_t found = text.find(part, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << part << "\n" << text;
         at = found;
@@ -150,12 +234,8 @@ TEST_P(ProgramTest, StartsOnAnEmptyRootAndStopsInOrder)
 TEST(ProgramSoundRootTest, StartsAndStopsWithoutReportingAFailure)
 {
     TempRoot root;
-    std::filesystem::create_directories(root.path("/dev"));
     PtyPeer p4, p5;
-    ASSERT_TRUE(p4.Open());
-    ASSERT_TRUE(p5.Open());
-    std::filesystem::create_symlink(p4.SlavePath(), root.path("/dev/ttyS1"));
-    std::filesystem::create_symlink(p5.SlavePath(), root.path("/dev/ttyS0"));
+    ASSERT_TRUE(ConnectSilentLines(root, p4, p5));
     const SProgramRun run = RunAndSignal(root, SIGTERM);
     ASSERT_TRUE(run.exited) << run.log;
     EXPECT_EQ(run.exitCode, 0);
@@ -167,6 +247,107 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGQUI
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGQUIT");
                          });
+
+// ---------------------------------------------------------------------------
+// A stop request with the driver's windows open
+
+// A touch on the panel (screen points with the identity calibration; the
+// bezel keys right of the screen) and the log lines it leads to.
+struct STouch {
+    int x;
+    int y;
+    std::vector<const char*> then;
+    // Touched again each second until the first line comes (the Run key
+    // does nothing in the program's first 3 s).
+    bool untilSeen = false;
+};
+
+// Field Selection's and its keypad's keys as the driver touches them.
+const STouch kRunKey = {700, 430, {"SideBar: Run", "Modal window shown: \"Field Selection\""}, true};
+const STouch kNewClient = {544, 60, {"Modal window shown: \"New Client Name\""}};
+// A letter key of the keypad's first row (in either key order), then the
+// shift key and the shifted number row's full stop: a name ending in a dot,
+// which no folder name may end in.
+const STouch kLetterKey = {130, 194, {}};
+const STouch kShiftKey = {88, 376, {}};
+const STouch kFullStopKey = {512, 130, {}};
+const STouch kKeypadOk = {576, 448, {"New name refused: \"", ".\"", "Modal window shown: \"CMessageBox\""}};
+
+struct SOpenWindowCase {
+    const char* name;
+    std::vector<STouch> touches;
+    // Closed by the stop, innermost first.
+    std::vector<const char*> closed;
+};
+
+void PrintTo(const SOpenWindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramStopTest : public ::testing::TestWithParam<SOpenWindowCase>
+{
+};
+
+TEST_P(ProgramStopTest, EndsInOrderSoonAfterSigterm)
+{
+    const SOpenWindowCase& c = GetParam();
+    TempRoot root;
+    // The root as scripts/run leaves it: the receiver on P4 (silent here),
+    // a silent line at P5, no steering or levelling plugin.
+    PtyPeer p4, p5;
+    ASSERT_TRUE(ConnectSilentLines(root, p4, p5));
+    const std::string plugins = root.path("/opt/Dravolt/Velcora/etc/plugins.xml");
+    ASSERT_EQ(std::system(("'" PELVAN_SOURCE_DIR "/scripts/gps-port-config' '" + plugins + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(::mkfifo(root.path("/dev/ts").c_str(), 0600), 0);
+    TempRoot::WriteFile(root.path("/etc/pointercal"), "1 0 0 0 1 0 1\n");
+    // Open for both ends, so the panel's side never waits for the program's.
+    const int panel = ::open(root.path("/dev/ts").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(panel, 0);
+    auto touch = [panel](int x, int y) {
+        for (bool touched : {true, false}) {
+            const TouchPanelBytes::Bytes bytes = TouchPanelBytes::Encode(x, y, touched);
+            if (::write(panel, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                return false;
+        }
+        return true;
+    };
+
+    DisplayProcess program(root);
+    ASSERT_TRUE(program.WaitUntilUp()) << program.Log();
+    for (const STouch& t : c.touches) {
+        ASSERT_TRUE(touch(t.x, t.y));
+        std::size_t next = 0;
+        for (int tries = 1; t.untilSeen && next < t.then.size() && tries < 60; ++tries) {
+            if (program.WaitForLog({t.then[next]}, 1000))
+                ++next;
+            else
+                ASSERT_TRUE(touch(t.x, t.y));
+        }
+        for (; next < t.then.size(); ++next)
+            ASSERT_TRUE(program.WaitForLog({t.then[next]})) << t.then[next] << "\n" << program.Log();
+    }
+    const SProgramRun run = program.SignalAndWait(SIGTERM, ScaledTimeoutMs(5000));
+    ::close(panel);
+    ASSERT_TRUE(run.exited) << "not ended within 5 s of SIGTERM\n" << program.Log();
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<std::string> order = {"Shutdown request detected"};
+    for (const char* window : c.closed)
+        order.push_back(std::string("Shutdown closes \"") + window + "\"");
+    order.insert(order.end(), {"StateChange: 1 -> 6", "***** Cropdeck Display exited *****"});
+    ExpectInOrder(run.log, order);
+    for (const SConfigGroup& group : kConfigGroups)
+        EXPECT_TRUE(std::filesystem::exists(root.path(group.file))) << group.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenWindows, ProgramStopTest,
+    ::testing::Values(SOpenWindowCase{"FieldSelection", {kRunKey}, {"Field Selection"}},
+                      SOpenWindowCase{"KeypadFromTheForm", {kRunKey, kNewClient}, {"New Client Name", "Field Selection"}},
+                      SOpenWindowCase{"BoxFromTheForm",
+                                      {kRunKey, kNewClient, kLetterKey, kShiftKey, kFullStopKey, kKeypadOk},
+                                      {"CMessageBox", "Field Selection"}}),
+    [](const ::testing::TestParamInfo<SOpenWindowCase>& info) { return std::string(info.param.name); });
 
 // Closes the modal box the program shows, as the driver would press its button.
 void PressModalButtonSoon()

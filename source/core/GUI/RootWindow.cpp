@@ -486,8 +486,12 @@ void CRootWindow::onMessageBoxEvent(SThreadedMessagePtr message)
 
 void CRootWindow::ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request)
 {
-    if (m_bClosed)
-        return; // shutting down: no more boxes
+    if (m_bClosed || m_bStopRequested) {
+        // Stopping: no box may hold the stop up; the log keeps what it said.
+        CProgramLog::Log(eLogInfo, "Shutting down: box not shown: %s %s", request->m_Heading.toLocal8Bit().constData(),
+                         request->m_Text.toLocal8Bit().constData());
+        return;
+    }
     request->m_pBox = nullptr;
     const QString idText = request->m_IdText;
     auto existing = m_requests.find(idText);

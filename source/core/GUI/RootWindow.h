@@ -96,6 +96,9 @@ public:
 
     // False while a field is being opened or saved.
     bool IsReady() const { return m_bReady; }
+    // A window as the program log names it: its caption, else its object
+    // name, else its class.
+    static QString WindowName(const QWidget* window);
 
     // Closes the open field (only in the field-defined state): with
     // writeSummary, first writes the event's HTML summary under a "Saving
@@ -216,6 +219,10 @@ private:
     void ShowDataCardBox(const QString& text);
     void DeleteDataCardBox();
     void PublishHardwareEvent(int subType);
+    void StopWhenUnwound();
+    // Rejects (or closes) the popup and the modal windows open, innermost
+    // first; how many it closed.
+    int CloseModalWindows();
     void Shutdown();
 
     // RootWindowServices.cpp
@@ -267,6 +274,8 @@ private:
     qint64 m_runTime;
     bool m_bReady = false;
     bool m_bClosed = false;
+    // Set by the first stop request: no box is shown after it.
+    bool m_bStopRequested = false;
     QPointer<QWidget> m_pDataCardBox;
     bool m_bCardRemoved = false;
     int m_nRemountAttempts = 0;

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -34,6 +35,8 @@ const int kUmountAttempts = 3;
 const int kRemountRetries = 4;
 const double kBytesPerMegabyte = 1048576.0;
 const double kLowSpaceMegabytes = 0.25;
+// Windows closed in one pass of the stop request.
+const int kCloseAttempts = 16;
 
 CRootWindow::SCardTimings& Timings()
 {
@@ -88,15 +91,7 @@ void CRootWindow::onOpalisEvent(SThreadedMessagePtr message)
     case eHardwareCardAbsent: onCardRemoved(); break;
     case eHardwareCardRemount: onRemount(); break;
     case eHardwareCardSpaceLow: onSpaceWarning(); break;
-    case eHardwareShutdownRequest:
-        if (!m_bReady) {
-            // A field is being opened or saved: asked again after a pause,
-            // until the operation has ended.
-            QTimer::singleShot(Timings().m_nShutdownRetryMs, this, &CRootWindow::onShutdown);
-            return;
-        }
-        Shutdown();
-        break;
+    case eHardwareShutdownRequest: StopWhenUnwound(); break;
     default: break;
     }
 }
@@ -329,6 +324,64 @@ void CRootWindow::DeleteDataCardBox()
     activateWindow();
 }
 
+// The stop request. Whatever form, keypad or box the driver has open is
+// closed first; their nested event loops return only once this handler has
+// returned, and a form's code may open another window on its way out, so
+// the request is asked again after a pause until a pass finds nothing left
+// to close and no field is being opened or saved. Only then does the
+// program close, from the event loop the forms were opened from.
+void CRootWindow::StopWhenUnwound()
+{
+    if (m_bClosed)
+        return;
+    if (!m_bStopRequested) {
+        m_bStopRequested = true;
+        CProgramLog::Log(eLogInfo, "Shutdown: closing the open windows");
+    }
+    DeleteDataCardBox();
+    const bool boxShown = GetCurrentBox() != nullptr;
+    ClearMessageBoxes();
+    const int closed = CloseModalWindows();
+    if (!m_bReady || boxShown || closed > 0) {
+        QTimer::singleShot(Timings().m_nShutdownRetryMs, this, &CRootWindow::onShutdown);
+        return;
+    }
+    Shutdown();
+}
+
+QString CRootWindow::WindowName(const QWidget* window)
+{
+    if (!window)
+        return QString();
+    if (!window->windowTitle().isEmpty())
+        return window->windowTitle();
+    if (!window->objectName().isEmpty())
+        return window->objectName();
+    return QString::fromLatin1(window->metaObject()->className());
+}
+
+int CRootWindow::CloseModalWindows()
+{
+    // A bounded pass: a window that will not close is tried again at the
+    // next request instead of holding the GUI thread here.
+    int closed = 0;
+    for (; closed < kCloseAttempts; ++closed) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* window = popup ? popup : QApplication::activeModalWidget();
+        if (!window)
+            break;
+        CProgramLog::Log(eLogDetail, "Shutdown closes \"%s\"", WindowName(window).toLocal8Bit().constData());
+        const QPointer<QWidget> closing(window);
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+        if (closing && closing->isVisible())
+            closing->hide();
+    }
+    return closed;
+}
+
 // Saves and closes an open field without questions, closes every window and
 // ends the program's event loop; the board's output 0 goes low and the board
 // is closed.
@@ -340,17 +393,7 @@ void CRootWindow::Shutdown()
     // Nothing may hold the program open: the box of a request and any other
     // modal dialog end with it (their nested event loops return).
     ClearMessageBoxes();
-    for (int i = 0; i < 16; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-        if (QApplication::activeModalWidget() == modal)
-            modal->hide();
-    }
+    CloseModalWindows();
     close();
     ox_kestro_out0_set_low();
     ox_kestro_close();

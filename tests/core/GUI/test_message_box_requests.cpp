@@ -404,7 +404,9 @@ TEST_F(MessageBoxRequestBoxTest, ShutdownRequestEndsTheBoxShownAndShowsNoMore)
         },
         "CMessageBox");
     Publish(MakeThreadedMessage<SMessageBoxDataMessage>(first));
+    // Both loops end first; the program shuts down once they have.
     ASSERT_TRUE(ProcessUntil([&] { return otherEnded && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return !services.stateChanges.empty(); }, 5000));
     EXPECT_EQ(window->GetCurrentBox(), nullptr);
     EXPECT_EQ(window->GetRequestCount(), 0);
     EXPECT_EQ(services.stateChanges, (std::vector<int> {eShuttingDown}));

@@ -2,6 +2,7 @@
 // their debounce, the key commands on the bus, the backlight, screenshots,
 // the card state it reports at start and the shut-down request.
 #include "RootWindowTestSupport.h"
+#include "TestTime.h"
 
 #include "core/Field/Field.h"
 #include "core/GUI/BaseDialog.h"
@@ -15,12 +16,18 @@
 #include "core/UploadFirmwareWindow.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -473,6 +480,102 @@ TEST_F(RootWindowTest, ShutdownRequestClosesInOrder)
     const std::size_t closing = log.find("closeEvent()");
     ASSERT_NE(closing, std::string::npos);
     EXPECT_EQ(log.find("closeEvent()", closing + 1), std::string::npos) << "the window closes once";
+}
+
+// A stop request that comes while the driver has windows open: each modal
+// loop returns first (one opened while they close included), and only then,
+// back in the loop they were opened from, does the root window close.
+TEST_F(RootWindowTest, ShutdownRequestEndsEveryModalLoopBeforeTheWindowCloses)
+{
+    struct SCase {
+        const char* name;
+        bool boxFromTheForm; // a box opened from the form, over it
+        bool boxAfterTheForm; // a box the form's caller opens once it has closed
+        std::vector<const char*> closed;
+    };
+    const SCase cases[] = {
+        {"a form", false, false, {"Test Form"}},
+        {"a box from a form", true, false, {"CMessageBox", "Test Form"}},
+        {"a box opened as the form closes", false, true, {"Test Form", "CMessageBox"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRootWindow& root = MakeRoot();
+        int depth = 0;
+        int depthAtClose = -1;
+        bool finished = false;
+        // The depth of modal loops when the root window goes.
+        struct SHideWatch : QObject {
+            std::function<void()> onHide;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Hide)
+                    onHide();
+                return false;
+            }
+        } watch;
+        watch.onHide = [&] {
+            if (depthAtClose < 0)
+                depthAtClose = depth;
+        };
+        root.installEventFilter(&watch);
+        auto showBox = [&depth] {
+            ++depth;
+            CMessageBox box(nullptr, "Box", CMessageBox::eInformation, CMessageBox::eOk);
+            box.exec();
+            --depth;
+        };
+        QTimer::singleShot(0, &root, [&] {
+            QDialog form;
+            form.setWindowTitle("Test Form");
+            form.setModal(true);
+            if (c.boxFromTheForm)
+                QTimer::singleShot(0, &form, showBox);
+            ++depth;
+            form.exec();
+            --depth;
+            if (c.boxAfterTheForm)
+                showBox();
+            finished = true;
+        });
+        // The loops run inside this test's own processing of events: the
+        // request goes from a timer once the innermost window is up, and a
+        // guard presses the driver's Cancel on whatever is still open after
+        // the limit, so that a failing case ends.
+        const int wanted = c.boxFromTheForm ? 2 : 1;
+        bool requested = false;
+        bool guardPressed = false;
+        QTimer request;
+        QObject::connect(&request, &QTimer::timeout, &root, [&] {
+            if (!requested && depth == wanted && QApplication::activeModalWidget()) {
+                requested = true;
+                root.onShutdown();
+            }
+        });
+        request.start(5);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &root, [&] {
+            guardPressed = true;
+            while (QWidget* open = QApplication::activeModalWidget())
+                open->hide();
+        });
+        guard.start(ScaledTimeoutMs(5000));
+        ASSERT_TRUE(ProcessUntil([&] { return finished && !root.isVisible(); }, 10000))
+            << "modal loops left: " << depth;
+        EXPECT_TRUE(requested);
+        EXPECT_FALSE(guardPressed) << "the windows stayed open until the driver's Cancel";
+        EXPECT_EQ(depthAtClose, 0) << "the root window closed inside a modal loop";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const std::string log = tempRoot.logText();
+        std::size_t at = log.find("Shutdown: closing the open windows");
+        ASSERT_NE(at, std::string::npos) << log;
+        for (const char* window : c.closed) {
+            at = log.find(std::string("Shutdown closes \"") + window + "\"", at);
+            ASSERT_NE(at, std::string::npos) << window << "\n" << log;
+        }
+        root.removeEventFilter(&watch);
+    }
 }
 
 TEST_F(RootWindowTest, ClosingTheWindowSetsShuttingDown)

@@ -8,6 +8,7 @@
 
 #include "GuiHarness.h"
 #include "TempRoot.h"
+#include "TouchPanelBytes.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -26,18 +27,8 @@
 
 namespace {
 
-using Bytes = std::array<std::uint8_t, 4>;
-
-// The packet of two raw values, as the panel sends it.
-Bytes Encode(int r1, int r2, bool touched)
-{
-    Bytes b;
-    b[0] = static_cast<std::uint8_t>(0x80 | (touched ? 0x40 : 0) | (((r2 >> 9) & 7) << 3) | ((r1 >> 9) & 7));
-    b[1] = static_cast<std::uint8_t>((((r2 >> 8) & 1) << 6) | ((r2 >> 2) & 0x3F));
-    b[2] = static_cast<std::uint8_t>((((r1 >> 8) & 1) << 6) | ((r1 >> 2) & 0x3F));
-    b[3] = static_cast<std::uint8_t>(((r2 & 3) << 2) | (r1 & 3));
-    return b;
-}
+using TouchPanelBytes::Bytes;
+using TouchPanelBytes::Encode;
 
 // What the mapper reported, in order.
 struct SRecorder : ITouchOutput
