@@ -38,11 +38,16 @@ extern char** environ;
 
 namespace {
 
+// The program log's last line.
+const char* const kExitedLine = "***** Cropdeck Display exited *****";
+
 struct SProgramRun {
     int exitCode = -1;
     bool exited = false;
-    // From the signal to the program's end.
+    // From the signal to the program's end, and to the log's last line
+    // (-1: never written).
     long long stopMs = -1;
+    long long orderedMs = -1;
     std::string log;
 };
 
@@ -113,9 +118,22 @@ public:
             return run;
         const auto sent = std::chrono::steady_clock::now();
         kill(m_pid, signal);
-        if (!WaitWhileRunning([] { return false; }, limitMs) && !m_ended)
+        // The moment the log's last line is written is when the program has
+        // ended in order; what follows (the C library's and a sanitizer's
+        // exit work) is the process's own, timed apart.
+        auto ordered = std::chrono::steady_clock::time_point();
+        auto endedInOrder = [&] {
+            if (ordered == std::chrono::steady_clock::time_point() &&
+                Log().find(kExitedLine, m_logAt) != std::string::npos)
+                ordered = std::chrono::steady_clock::now();
+            return false;
+        };
+        if (!WaitWhileRunning(endedInOrder, limitMs) && !m_ended)
             return run;
+        endedInOrder();
         run.stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_endTime - sent).count();
+        if (ordered != std::chrono::steady_clock::time_point())
+            run.orderedMs = std::chrono::duration_cast<std::chrono::milliseconds>(ordered - sent).count();
         run.exited = WIFEXITED(m_status);
         run.exitCode = WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -WTERMSIG(m_status);
         run.log = Log();
@@ -327,10 +345,17 @@ TEST_P(ProgramStopTest, EndsInOrderSoonAfterSigterm)
         for (; next < t.then.size(); ++next)
             ASSERT_TRUE(program.WaitForLog({t.then[next]})) << t.then[next] << "\n" << program.Log();
     }
-    const SProgramRun run = program.SignalAndWait(SIGTERM, ScaledTimeoutMs(5000));
+    // Ended in order within 5 s of the signal; the process itself gone soon
+    // after (a loaded machine and a sanitizer's exit checks take their time
+    // once the program has written its last line).
+    const SProgramRun run = program.SignalAndWait(SIGTERM, ScaledTimeoutMs(20000));
     ::close(panel);
-    ASSERT_TRUE(run.exited) << "not ended within 5 s of SIGTERM\n" << program.Log();
+    ASSERT_TRUE(run.exited) << "not ended within 20 s of SIGTERM\n" << program.Log();
     EXPECT_EQ(run.exitCode, 0);
+    ASSERT_GE(run.orderedMs, 0) << "no last line in the log";
+    EXPECT_LE(run.orderedMs, ScaledTimeoutMs(5000)) << "ended in order " << run.orderedMs << " ms after SIGTERM";
+    std::printf("[ figure ] %s: ended in order %lld ms after SIGTERM, gone after %lld ms\n", c.name, run.orderedMs,
+                run.stopMs);
     std::vector<std::string> order = {"Shutdown request detected"};
     for (const char* window : c.closed)
         order.push_back(std::string("Shutdown closes \"") + window + "\"");
