@@ -623,7 +623,66 @@ void NumberKeyboard::SetupDisplay()
     } else {
         CProgramLog(__LINE__, __FILE__).LogAndAssert("UNKNOWN DIALOG STYLE");
     }
+    ShowUntouchedLength();
     RunLiveChecks();
+}
+
+void NumberKeyboard::SetDecimals(int decimals)
+{
+    m_decimals = decimals;
+    ShowUntouchedLength();
+    UpdateRangeText(m_unitsSystem);
+}
+
+int NumberKeyboard::LengthDecimals(int code) const
+{
+    if (EffectiveKind() != eDistance || m_decimals <= 0)
+        return -1;
+    switch (code) {
+    case eMeters:
+    case eImperialDecimalFeet: return m_decimals;
+    case eImperialFeetAndInches: return m_decimals - 1;
+    default: return -1;
+    }
+}
+
+void NumberKeyboard::ShowUntouchedLength()
+{
+    const int decimals = LengthDecimals(m_unitCode);
+    if (decimals < 0 || m_edited || m_value == kFPLNullDouble)
+        return;
+    if (m_unitCode == eImperialFeetAndInches) {
+        QString feet;
+        QString inches;
+        CUnitsConverter::SplitFeetInches(m_value, feet, inches, decimals);
+        SetEntryText(lineEdit, feet);
+        SetEntryText(lineEditInches, inches);
+        TrimTrailingZeros(lineEditInches);
+        return;
+    }
+    SetEntryText(lineEdit, QString::asprintf("%.*f", decimals, DisplayFromBase(m_unitCode, m_value)));
+    TrimTrailingZeros(lineEdit);
+}
+
+double NumberKeyboard::LengthOnGrid(double base, bool up) const
+{
+    const int decimals = LengthDecimals(m_unitCode);
+    if (decimals < 0 || base == kFPLNullDouble)
+        return base;
+    const bool inches = m_unitCode == eImperialFeetAndInches;
+    const double shown = DisplayFromBase(m_unitCode, base) * (inches ? 12.0 : 1.0);
+    const double scale = std::pow(10.0, decimals);
+    // A figure a rounding error off the grid stays where it is.
+    const double steps = up ? std::ceil(shown * scale - 1e-6) : std::floor(shown * scale + 1e-6);
+    const double onGrid = steps / scale;
+    return inches ? BaseFromDisplay(m_unitCode, 0.0, onGrid) : BaseFromDisplay(m_unitCode, onGrid, 0.0);
+}
+
+double NumberKeyboard::CheckedValue(double typed) const
+{
+    if (m_edited || m_value == kFPLNullDouble || LengthDecimals(m_unitCode) < 0)
+        return typed;
+    return DisplayFromBase(m_unitCode, m_value) * Sign();
 }
 
 int NumberKeyboard::EffectiveKind() const
@@ -1016,6 +1075,7 @@ void NumberKeyboard::onChangeUnits(int newCode)
             SetEntryText(lineEdit, QString::asprintf("%.*f", decimals, shown));
         }
         TrimTrailingZeros(lineEdit);
+        ShowUntouchedLength();
         RunLiveChecks();
     }
     UpdateRangeText(m_unitsSystem);
@@ -1072,7 +1132,7 @@ void NumberKeyboard::lineEdit_textChanged(const QString& text)
         if (m_inchesOk)
             v += inches / 12.0;
     }
-    v *= Sign();
+    v = CheckedValue(v * Sign());
     const bool noRange = m_rangeMinDisplay > m_rangeMaxDisplay;
     const bool valid = m_entryOk && (!lineEditInches->isEnabled() || m_inchesOk)
                        && (noRange || IsInRange(v) || (m_rangeMinDisplay == m_rangeMaxDisplay && v == m_rangeMinDisplay));
@@ -1111,7 +1171,7 @@ void NumberKeyboard::lineEditInches_textChanged(const QString& text)
     const double inches = ParseEntry(text, &m_inchesOk);
     const QString feetText = lineEdit->text();
     const double feet = ParseEntry(feetText, &m_entryOk);
-    const double v = (feet + inches / 12.0) * Sign();
+    const double v = CheckedValue((feet + inches / 12.0) * Sign());
     const bool noRange = m_rangeMinDisplay > m_rangeMaxDisplay;
     const bool valid = m_entryOk && m_inchesOk
                        && (noRange || IsInRange(v) || (m_rangeMinDisplay == m_rangeMaxDisplay && v == m_rangeMinDisplay));
@@ -1191,9 +1251,18 @@ void NumberKeyboard::UpdateRangeText(int unitsSystem)
             lower = translation.FormatValue(lo, kind, decimals);
         }
     }
-    QString text = lower + QStringLiteral(" ... ");
-    if (hi != kFPLNullDouble)
-        text += translation.FormatValue(hi, kind, decimals);
+    QString upper = hi != kFPLNullDouble ? translation.FormatValue(hi, kind, decimals) : QString();
+    // A length with the field's precision: both ends at that precision,
+    // each a figure that may be typed and lies within the range.
+    if (LengthDecimals(m_unitCode) >= 0 && lo != kFPLNullDouble && hi != kFPLNullDouble) {
+        const double loOnGrid = LengthOnGrid(lo, true);
+        const double hiOnGrid = LengthOnGrid(hi, false);
+        if (loOnGrid <= hiOnGrid) {
+            lower = translation.FormatValue(loOnGrid, kind, m_decimals);
+            upper = translation.FormatValue(hiOnGrid, kind, m_decimals);
+        }
+    }
+    QString text = lower + QStringLiteral(" ... ") + upper;
     if (text == QLatin1String(" ... ") || m_unitCode == eCustomUnits)
         text.clear();
     else

@@ -49,8 +49,12 @@ public:
     void SetAllowEmpty(bool allow) { m_allowEmpty = allow; }
     // Whether OK took an emptied entry.
     bool IsCleared() const { return m_cleared; }
-    // Decimals of the upper range figure; 0 or less means 1.
-    void SetDecimals(int decimals) { m_decimals = decimals; }
+    // The field's decimals, as CUnitsTranslation::FormatValue takes them; 0
+    // or less means 1 for the upper range figure. A length (eDistance) with
+    // decimals shows its untouched value and its range at that precision in
+    // the unit shown (centimetres, tenths of an inch, hundredths of a foot
+    // with 2), the range rounded inward to figures the driver may type.
+    void SetDecimals(int decimals);
     // A hint takes the place of the sign keys (alignment: Qt flags).
     void SetHint(const QString& text, int alignment);
     void SetDouble(double value, int kind, int signage);
@@ -136,6 +140,19 @@ private:
     // temperature), or the value handed in while nothing was typed.
     double ShownBaseValue(bool withSign) const;
     void RunLiveChecks();
+    // The decimals a length shows in the unit code at the field's precision
+    // (inch decimals in feet and inches), or -1 where that precision does
+    // not apply: no length, no decimals given, a custom unit.
+    int LengthDecimals(int unitCode) const;
+    // The value handed in, while no key has changed it, at the field's
+    // precision in the unit shown.
+    void ShowUntouchedLength();
+    // A range end in base units moved inward onto the grid of the shown
+    // precision (up for the lower end, down for the upper).
+    double LengthOnGrid(double base, bool up) const;
+    // The value the live range check reads: the exact value handed in while
+    // the shown text is its rounding, else the text's.
+    double CheckedValue(double typed) const;
     void SetEntryText(QLineEdit* line, const QString& text);
 
     // Widgets (children of the dialog).

@@ -7,6 +7,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/NumberEdit.h"
+#include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/TouchScreenHandler.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,11 @@ using namespace GuiHarness;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
 
 class SetupFormsTest : public GuiTest
 {
@@ -158,6 +166,86 @@ TEST_F(SetupFormsTest, LightbarOkHoldsTheEntriesToTheirRangesAndAnnouncesOnce)
     wide.GetSpacingField()->SetDouble(0.9, 2);
     wide.onOkay();
     EXPECT_NEAR(g_pPreferences->m_innerLEDSpacing.Get(), 0.6, 1e-6);
+}
+
+// The spacing's keypad, opened from its field, reads the length as the field
+// does: its value and its range in the unit shown, at the field's precision,
+// in the display's units and after a unit key.
+TEST_F(SetupFormsTest, LightbarSpacingKeypadReadsAtTheFieldsPrecision)
+{
+    struct SReading
+    {
+        std::string entry;
+        std::string inches; // "" where the inch line is hidden
+        std::string range;
+    };
+    struct SCase
+    {
+        const char* name;
+        int units;
+        std::string field;
+        SReading opened;
+        const char* unitKey;
+        SReading switched;
+    };
+    const std::string in = "\"";
+    const SCase cases[] = {
+        {"metric", 0, "0.03 m", {"0.03", "", "Range: 0.01 m ... 0.60 m"}, "buttonFeetAndInches",
+         {"0", "1.2", "Range: 0' 0.1" + in + " ... 1' 11.6" + in}},
+        {"feet and inches", 1, "0' 1.2" + in, {"0", "1.2", "Range: 0' 0.1" + in + " ... 1' 11.6" + in},
+         "buttonMetric", {"0.03", "", "Range: 0.01 m ... 0.60 m"}},
+        {"decimal feet", 2, "0.10'", {"0.1", "", "Range: 0.01' ... 1.96'"}, "buttonFeetAndInches",
+         {"0", "1.2", "Range: 0' 0.1" + in + " ... 1' 11.6" + in}},
+    };
+    const auto read = [](NumberKeyboard* keypad) {
+        QLineEdit* inches = keypad->GetInchesLine();
+        return SReading{S(keypad->GetEntryLine()->text()), inches->isVisible() ? S(inches->text()) : "",
+                        S(keypad->GetRangeLabel()->text())};
+    };
+    const auto expectReading = [](const SReading& seen, const SReading& expected) {
+        EXPECT_EQ(seen.entry, expected.entry);
+        EXPECT_EQ(seen.inches, expected.inches);
+        EXPECT_EQ(seen.range, expected.range);
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySetup::SetDisplayUnits(c.units);
+        g_pPreferences->m_innerLEDSpacing.Set(0.03);
+        CLightbarSettingsDialog form;
+        ShowFrameless(&form);
+        CLineEditX* field = form.GetSpacingField();
+        EXPECT_EQ(S(field->text()), c.field);
+
+        SReading opened;
+        SReading switched;
+        bool okOpened = false;
+        bool okSwitched = false;
+        bool seen = false;
+        QPointer<QWidget> open;
+        WhenModal(
+            [&](QWidget* modal) {
+                open = modal;
+                auto* keypad = static_cast<NumberKeyboard*>(modal);
+                opened = read(keypad);
+                okOpened = keypad->GetOkKey()->isEnabled();
+                Click(keypad->findChild<QPushButton*>(c.unitKey));
+                switched = read(keypad);
+                okSwitched = keypad->GetOkKey()->isEnabled();
+                seen = true;
+                PostClick(keypad->GetOkKey());
+            },
+            "NumberKeyboard");
+        PostClick(field);
+        ASSERT_TRUE(ProcessUntil([&seen] { return seen; }));
+        ASSERT_TRUE(ProcessUntil([&open] { return open.isNull(); })) << "the keypad closes on OK";
+        expectReading(opened, c.opened);
+        expectReading(switched, c.switched);
+        EXPECT_TRUE(okOpened);
+        EXPECT_TRUE(okSwitched);
+        // OK on the untouched value keeps the length, not its rounding.
+        EXPECT_NEAR(field->GetDouble(), 0.03, 1e-6);
+        EXPECT_EQ(S(field->text()), c.field);
+    }
 }
 
 TEST_F(SetupFormsTest, LightbarWithoutSteeringShowsThreeRowsAndStillWritesAll)

@@ -331,3 +331,60 @@ TEST_F(ValueFieldTest, StringEditAnnouncesAChange)
     EXPECT_EQ(S(field->text()), "Oats2");
     EXPECT_EQ(value, 1);
 }
+
+// A length field's keypad (the shared one) reads the length as the field
+// does: the value and the range in the unit shown at the field's precision,
+// the range's ends figures within the range.
+TEST_F(ValueFieldTest, NumberEditLengthKeypadReadsAtTheFieldsPrecision)
+{
+    struct SCase
+    {
+        const char* name;
+        int units;
+        std::string field;
+        std::string entry;
+        std::string inches; // "" where the inch line is hidden
+        std::string range;
+    };
+    const std::string in = "\"";
+    const SCase cases[] = {
+        {"metric", 0, "0.40 m", "0.4", "", "Range: 0.05 m ... 10.00 m"},
+        {"feet and inches", 1, "1' 3.7" + in, "1", "3.7", "Range: 0' 2.0" + in + " ... 32' 9.7" + in},
+        {"decimal feet", 2, "1.31'", "1.31", "", "Range: 0.17' ... 32.80'"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_preferences.SetUnitsSystem(c.units);
+        QWidget form;
+        auto* field = new CNumberEdit(&form);
+        field->setGeometry(10, 10, 100, 30);
+        field->SetKeypadTitle(QStringLiteral("Width"));
+        field->SetRange(0.05, 10.0);
+        field->SetValue(0.4, kUnitMetres, 2);
+        GuiHarness::ShowFrameless(&form);
+        EXPECT_EQ(S(field->text()), c.field);
+        std::string entry;
+        std::string inches;
+        std::string range;
+        bool seen = false;
+        GuiHarness::WhenModal(
+            [&](QWidget* modal) {
+                auto* keypad = static_cast<NumberKeyboard*>(modal);
+                entry = S(keypad->GetEntryLine()->text());
+                inches = keypad->GetInchesLine()->isVisible() ? S(keypad->GetInchesLine()->text()) : "";
+                range = S(keypad->GetRangeLabel()->text());
+                EXPECT_TRUE(keypad->GetOkKey()->isEnabled());
+                seen = true;
+                GuiHarness::PostClick(keypad->GetOkKey());
+            },
+            "NumberKeyboard");
+        GuiHarness::PostClick(field);
+        ASSERT_TRUE(GuiHarness::ProcessUntil([&seen] { return seen; }));
+        ASSERT_TRUE(GuiHarness::ProcessUntil([] { return !CNumberEdit::SharedKeypad()->isVisible(); }));
+        EXPECT_EQ(entry, c.entry);
+        EXPECT_EQ(inches, c.inches);
+        EXPECT_EQ(range, c.range);
+        // OK on the untouched value keeps the length, not its rounding.
+        EXPECT_DOUBLE_EQ(field->GetValue(), 0.4);
+    }
+}
