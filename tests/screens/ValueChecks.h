@@ -30,6 +30,7 @@
 
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/NumberEdit.h"
@@ -887,17 +888,26 @@ inline std::vector<bool> DifferingMask(const QImage& shown, const QImage& bare)
     return mask;
 }
 
+// The maps the form shows.
+inline std::vector<CMapWidget*> VisibleMaps(QWidget* form)
+{
+    std::vector<CMapWidget*> maps;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        // (The map widget has no meta-object of its own: found by its C++ type.)
+        auto* map = dynamic_cast<CMapWidget*>(widget);
+        if (map && map->isVisibleTo(form))
+            maps.push_back(map);
+    }
+    return maps;
+}
+
 // A message the map shows drawn over one of the map's other items (a grade
 // indicator's bar, the north arrow): each item's pixels are those it paints
 // when drawn alone.
 inline QStringList MapItemOverlapFaults(QWidget* form)
 {
     QStringList faults;
-    for (QWidget* widget : form->findChildren<QWidget*>()) {
-        // (The map widget has no meta-object of its own: found by its C++ type.)
-        auto* map = dynamic_cast<CMapWidget*>(widget);
-        if (!map || !map->isVisibleTo(form))
-            continue;
+    for (CMapWidget* map : VisibleMaps(form)) {
         const QList<CMapItem*> items = map->Items();
         // What the item paints, as the map's drawing paints it over its
         // picture: on black and on white, the pixels it changes on either.
@@ -937,6 +947,36 @@ inline QStringList MapItemOverlapFaults(QWidget* form)
                                   "\" is drawn over its " + TypeName(*other) + " (" + QString::number(common) +
                                   " pixels)";
             }
+        }
+    }
+    return faults;
+}
+
+// A message the map shows drawn over a mark the driver looks for in the
+// map's picture: the vehicle, the pause icon or the benchmark mark, where
+// the view last drew them (the message points the driver at them).
+inline QStringList MapMessageOverMarkFaults(QWidget* form)
+{
+    QStringList faults;
+    for (CMapWidget* map : VisibleMaps(form)) {
+        const auto* view = dynamic_cast<const CMapView2D*>(map->GuiRenderer());
+        if (!view)
+            continue;
+        const CMapView2D::SDrawnMarks marks = view->DrawnMarks();
+        const std::pair<const char*, QRect> named[] = {
+            {"vehicle", marks.vehicle}, {"pause icon", marks.pause}, {"benchmark mark", marks.benchmark}};
+        for (CMapItem* item : map->Items()) {
+            auto* message = dynamic_cast<CMessageOverlay*>(item);
+            if (!message || !message->IsShown() || !message->isEnabled())
+                continue;
+            // The outline takes the row below and the column right of it.
+            const QRect drawn = message->Place().adjusted(0, 0, 1, 1);
+            for (const auto& [name, mark] : named)
+                if (mark.intersected(map->rect()).intersects(drawn))
+                    faults << "the map's message \"" + QString(message->GetHeading()).replace('\n', '|') +
+                                  "\" is drawn over the " + name + " (" + QString::number(mark.x()) + "," +
+                                  QString::number(mark.y()) + " " + QString::number(mark.width()) + "x" +
+                                  QString::number(mark.height()) + ")";
         }
     }
     return faults;
@@ -987,7 +1027,8 @@ inline QStringList ValueFaults(QWidget* form)
 {
     QStringList faults = PlaceholderFaults(form);
     faults << UnitlessNumberFaults(form) << SpellingFaults(form) << UnitWritingFaults(form) << CaptionGapFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
-           << ButtonEdgeFaults(form) << GaugeFaults(form) << MapItemOverlapFaults(form);
+           << ButtonEdgeFaults(form) << GaugeFaults(form) << MapItemOverlapFaults(form)
+           << MapMessageOverMarkFaults(form);
     return faults;
 }
 

@@ -14,6 +14,8 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/VectorIcon.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/NumberEdit.h"
@@ -861,6 +863,45 @@ TEST_F(TextChecks, TheMapsMessageOverAnotherOfItsItemsFails)
     // A message no longer shown is over nothing.
     message->SetShown(false);
     EXPECT_TRUE(MapItemOverlapFaults(m_form.get()).isEmpty());
+}
+
+TEST_F(TextChecks, TheMapsMessageOverTheVehicleFails)
+{
+    BuildVectorIconSet();
+    m_form->resize(392, 336);
+    struct SCase
+    {
+        const char* name;
+        int height;
+        bool fault;
+    };
+    for (const SCase& c : {SCase{"a map of the run screen's height: the message below the vehicle", 336, false},
+                           SCase{"a map hardly taller than the message: over the vehicle", 120, true}}) {
+        SCOPED_TRACE(c.name);
+        auto* map = new CMapWidget(m_form.get());
+        map->setGeometry(0, 0, 392, c.height);
+        map->show();
+        auto* view = new CMapView2D(map, map);
+        view->SetOption(CMapView2D::eVehicleShown, true);
+        map->SetRenderer(view);
+        auto* message = new CMessageOverlay(map);
+        message->SetHeading(QStringLiteral("Paused"));
+        message->SetShown(true);
+        Show();
+        view->SetVehiclePose(ENUPoint{0.0, 0.0, 0.0}, ENUPoint{0.0, -5.0, 0.0});
+        ASSERT_TRUE(map->WaitForFrame());
+        ASSERT_FALSE(view->DrawnMarks().vehicle.isEmpty());
+        const QStringList faults = MapMessageOverMarkFaults(m_form.get());
+        EXPECT_EQ(!faults.isEmpty(), c.fault) << faults.join('\n').toStdString();
+        if (c.fault && !faults.isEmpty()) {
+            EXPECT_TRUE(faults[0].contains("\"Paused\" is drawn over the vehicle")) << faults[0].toStdString();
+        }
+        // Hidden, it is over nothing.
+        message->SetShown(false);
+        EXPECT_TRUE(MapMessageOverMarkFaults(m_form.get()).isEmpty());
+        map->SetRenderer(nullptr);
+        delete map;
+    }
 }
 
 TEST_F(TextChecks, AScreenShowsAQuantityByItsUnitOrItsCaption)

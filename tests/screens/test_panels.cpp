@@ -109,6 +109,13 @@ const std::vector<SKnownFault> kKnownFaults = {
     // the same panel, which names it: the box holds the number alone, at the
     // size read at a glance while driving.
     {"ProductControl-run-paused", "QLabel targetValue ", "the unit named by the App Rate row above it"},
+    // The map's message stands in the map's bottom rows, clear of the
+    // vehicle, the pause icon and the benchmark it points the driver at;
+    // with both blades' grade indicators in the lower corners no run of the
+    // message's width is left between them, and it lies over them until the
+    // driver taps it away (anywhere higher it would hide the vehicle).
+    {"Levelling-run-paused", "is drawn over its CGDGradeIndicator", "the message's rows at the map's bottom"},
+    {"Levelling-run-benchmark", "is drawn over its CGDGradeIndicator", "the message's rows at the map's bottom"},
 };
 
 // The plugins' "active" switches for the configuration, as the plugin

@@ -61,6 +61,25 @@ QString AggressivenessText(double aggressiveness)
     return CUnitsTranslation().FormatValue(static_cast<int>(aggressiveness * 100.0 + 50.0), ePercent, 0);
 }
 
+// The cross-track error in the unit of the history's scale and the nudge
+// steps beside it: whole centimetres in metric, feet and inches, or inches
+// to the tenth where the driver reads decimal feet (the scale and the steps
+// are in inches there).
+QString CrossTrackText(float metres)
+{
+    // A garbled error reads as the converter reads one.
+    if (!std::isfinite(metres) || std::fabs(metres) > 1.0e6f)
+        return CUnitsTranslation::FormatFieldLength(metres);
+    const double m = metres;
+    switch (PreferenceAccess::UnitsSystem()) {
+    // Rounded first, so that an error under half a step reads 0, never -0.
+    case 0: return QString::asprintf("%ld cm", std::lround(m * 100.0));
+    case 1: return CUnitsTranslation::FormatFieldLength(m);
+    default:
+        return QString::asprintf("%.1f\"", std::round(m * 12.0 * CUnitsConverter::kFeetPerMetre * 10.0) / 10.0 + 0.0);
+    }
+}
+
 const TMessageMapEntry<CVehicleDiagnosticsDialog> kMessageMap[] = {
     {kSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
     {kImplementSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
@@ -1184,7 +1203,7 @@ void CVehicleDiagnosticsDialog::SetXTEHistoryScale(float metres)
 void CVehicleDiagnosticsDialog::SetXTE(float metres)
 {
     if (textLabelXTE->isEnabled())
-        textLabelXTE->setText(CUnitsTranslation::FormatFieldLength(metres));
+        textLabelXTE->setText(CrossTrackText(metres));
     if (m_pLightbar->isEnabled()) {
         const float position = m_fLightbarScale * metres;
         // A garbled error must not become an undefined conversion.

@@ -5,9 +5,11 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/InfoOverlay.h"
+#include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/Map/NorthArrowOverlay.h"
+#include "core/GUI/Map/VectorIcon.h"
 #include "core/GUI/Pictures.h"
 
 #include "GuiHarness.h"
@@ -27,6 +29,10 @@ namespace {
 const int kW = 392;
 const int kH = 336;
 const QColor kBackground(250, 250, 250);
+// The levelling run screen's grade indicators, at its map's lower left and
+// lower right.
+const QRect kLeftIndicator(6, 188, 101, 153);
+const QRect kRightIndicator(286, 188, 101, 153);
 
 class MessageOverlayTest : public GuiTest
 {
@@ -111,10 +117,8 @@ private:
 
 TEST_F(MessageOverlayTest, StaysOffTheItemsTheDriverWatches)
 {
-    // The levelling run screen's grade indicators, at its map's lower left
-    // and lower right.
-    const QRect leftIndicator(6, 188, 101, 153);
-    const QRect rightIndicator(286, 188, 101, 153);
+    const QRect leftIndicator = kLeftIndicator;
+    const QRect rightIndicator = kRightIndicator;
     CInfoItem area("Area");
     area.SetValue("12.5 ha");
     struct Case
@@ -131,17 +135,17 @@ TEST_F(MessageOverlayTest, StaysOffTheItemsTheDriverWatches)
         {"nothing watched: the lower right", {}, false, 0, false, {kW - 400, kH - 96, 400, 96}, true},
         {"the bar, the overlay's tab and the arrow above the bottom", {}, true, 1, true,
          {kW - 400, kH - 96, 400, 96}, true},
-        {"an indicator at the bottom: the top, whole", {rightIndicator}, false, 0, false, {kW - 400, 0, 400, 96}, true},
+        {"an indicator at the bottom: the bottom rows, left of it", {rightIndicator}, false, 0, false,
+         {kW - 400, kH - 96, 293, 96}, true},
         {"an indicator at the bottom, the bar at the top: left of the indicator", {rightIndicator}, true, 1, true,
          {kW - 400, kH - 96, 293, 96}, true},
-        // Both indicators and everything at the top: between the overlay's
-        // tab and the arrow, above the indicators.
+        // Both indicators leave too little between them: the bottom rows
+        // whole, over them (higher, the message would lie over the vehicle
+        // in the middle of the map).
         {"indicators, bar, the overlay's tab and the arrow", {leftIndicator, rightIndicator}, true, 1, true,
-         {17, 91, 294, 96}, true},
-        // The open overlay leaves too little beside it: over the top, as
-        // before the overlay closes.
+         {kW - 400, kH - 96, 400, 96}, false},
         {"indicators, bar, the open overlay and the arrow", {leftIndicator, rightIndicator}, true, 2, true,
-         {kW - 400, 0, 400, 96}, false},
+         {kW - 400, kH - 96, 400, 96}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,9 +210,9 @@ TEST_F(MessageOverlayTest, StaysOffAWidgetOverTheMap)
     const Case cases[] = {
         {"nothing at the bottom: the lower right, whole", {}, {kW - 400, kH - 96, 400, 96}},
         {"an indicator at the lower right: left of it", {{286, 188, 101, 153}}, {kW - 400, kH - 96, 293, 96}},
-        {"indicators at both lower corners: the top, left of the small map",
+        {"indicators at both lower corners: the bottom rows whole, over them",
          {{6, 188, 101, 153}, {286, 188, 101, 153}},
-         {kW - 400, 0, 303, 96}},
+         {kW - 400, kH - 96, 400, 96}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,11 +223,66 @@ TEST_F(MessageOverlayTest, StaysOffAWidgetOverTheMap)
         EXPECT_EQ(message->Place(), c.place);
         EXPECT_FALSE(message->Place().adjusted(0, 0, 1, 1).intersects(small.geometry()));
     }
+    // One in the lower right corner: beside it; hidden, it hides nothing.
+    small.setGeometry(kW - 96, kH - 96, 96, 96);
+    EXPECT_EQ(message->Place(), QRect(kW - 400, kH - 96, 303, 96));
     small.hide();
-    std::vector<std::unique_ptr<CWatchedItem>> both;
-    both.push_back(std::make_unique<CWatchedItem>(&map, QRect(6, 188, 101, 153)));
-    both.push_back(std::make_unique<CWatchedItem>(&map, QRect(286, 188, 101, 153)));
-    EXPECT_EQ(message->Place(), QRect(kW - 400, 0, 400, 96)) << "a hidden widget hides nothing";
+    EXPECT_EQ(message->Place(), QRect(kW - 400, kH - 96, 400, 96)) << "a hidden widget hides nothing";
+}
+
+// The view's picture under the message: the vehicle in the middle of the
+// map (where the pause icon and the benchmark lie when the driver pauses or
+// benches), which the message points the driver at.
+TEST_F(MessageOverlayTest, StaysOffTheVehicleTheViewDraws)
+{
+    BuildVectorIconSet();
+    auto* view = new CMapView2D(widget.get(), widget.get());
+    view->SetOption(CMapView2D::eVehicleShown, true);
+    widget->SetRenderer(view);
+    CInfoItem area("Area");
+    area.SetValue("12.5 ha");
+    struct Case
+    {
+        const char* name;
+        bool indicators;
+        bool infoBar;
+        bool northArrow;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"nothing watched: the lower right", false, false, false, {kW - 400, kH - 96, 400, 96}},
+        {"both indicators, the bar and the arrow: the bottom rows, not the middle", true, true, true,
+         {kW - 400, kH - 96, 400, 96}},
+        {"both indicators alone: the bottom rows", true, false, false, {kW - 400, kH - 96, 400, 96}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CMapItem>> items;
+        if (c.indicators) {
+            items.push_back(std::make_unique<CWatchedItem>(widget.get(), kLeftIndicator));
+            items.push_back(std::make_unique<CWatchedItem>(widget.get(), kRightIndicator));
+        }
+        if (c.infoBar) {
+            auto bar = std::make_unique<CInfoBarOverlay>(widget.get(), 2);
+            bar->SetItem(0, &area);
+            items.push_back(std::move(bar));
+            auto panel = std::make_unique<CInfoOverlay>(widget.get(), 64, 5);
+            panel->SetItem(0, &area);
+            items.push_back(std::move(panel));
+        }
+        if (c.northArrow)
+            items.push_back(std::make_unique<CNorthArrowOverlay>(widget.get(), nullptr));
+        view->SetVehiclePose(ENUPoint{0.0, 0.0, 0.0}, ENUPoint{0.0, -5.0, 0.0});
+        ASSERT_TRUE(widget->WaitForFrame());
+        const QRect vehicle = view->DrawnMarks().vehicle;
+        ASSERT_FALSE(vehicle.isEmpty());
+        overlay->SetShown(true);
+        EXPECT_EQ(overlay->Place(), c.place);
+        EXPECT_FALSE(overlay->Place().adjusted(0, 0, 1, 1).intersects(vehicle))
+            << vehicle.x() << "," << vehicle.y() << " " << vehicle.width() << "x" << vehicle.height();
+        overlay->SetShown(false);
+    }
+    widget->SetRenderer(nullptr);
 }
 
 TEST_F(MessageOverlayTest, LongHeadingMovesTheBodyDown)

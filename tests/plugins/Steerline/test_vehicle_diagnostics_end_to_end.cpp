@@ -200,9 +200,9 @@ TEST_F(DiagnosticsEndToEndTest, TheReadingsOfItsOwnManagerFillThePagesTheManager
         Fix(4, 72.0);
     }
     EXPECT_EQ(Label("textLabelSpeed")->text(), QString("36.0 kph"));
-    // In the metric units the form is opened in, in centimetres as every
-    // cross-track error the driver reads.
-    const QString error = QStringLiteral("0.13 m");
+    // In the metric units the form is opened in, in centimetres as the
+    // history's scale and the nudge steps beside it.
+    const QString error = QStringLiteral("13 cm");
     ASSERT_TRUE(ProcessUntil([&] { return Label("textLabelXTE")->text() == error; }, 10000))
         << Label("textLabelXTE")->text().toStdString();
     // The fields the manager reads only for the guidance and steering pages,

@@ -1014,7 +1014,46 @@ void AddHistory(CVehicleDiagnosticsDialog& form, std::initializer_list<float> va
         form.AddXTEHistory(v);
 }
 
+// The unit a length's text ends in: the letters after its number, or the
+// inch mark.
+QString UnitOf(const QString& text)
+{
+    if (text.endsWith(QLatin1Char('"')))
+        return QStringLiteral("\"");
+    const int blank = text.lastIndexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : text.mid(blank + 1);
+}
+
 } // namespace
+
+TEST_F(VehicleDiagnosticsTest, TheCrossTrackErrorReadsInTheUnitOfItsHistoryScaleAndNudgeSteps)
+{
+    preferences.m_innerLEDSpacing.Set(0.05);
+    struct SCase
+    {
+        int units;
+        float xte;
+        const char* readout;
+    };
+    for (const SCase& c : {SCase{0, 0.04f, "4 cm"}, SCase{0, -0.26f, "-26 cm"}, SCase{0, -0.004f, "0 cm"},
+                           SCase{2, 0.04f, "1.6\""}, SCase{2, -0.26f, "-10.2\""}, SCase{1, 0.04f, "0' 1.6\""}}) {
+        SCOPED_TRACE(testing::Message() << "units " << c.units << ", " << c.xte << " m");
+        preferences.m_globalSettingsUnits.Set(c.units);
+        Open(1);
+        Report(1, {kSX_Steering, 2});
+        SSX_GuidanceInfo guidance;
+        guidance.ROXTE = c.xte;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        Sync();
+        const QString readout = form->findChild<QLabel*>("textLabelXTE")->text();
+        EXPECT_EQ(readout, QString(c.readout));
+        // The scale under the history and the nudge steps in the same unit.
+        EXPECT_EQ(UnitOf(readout), UnitOf(QString(Scale(*form).max)));
+        EXPECT_EQ(UnitOf(readout), UnitOf(form->findChild<QPushButton*>("pushButtonNudgeDistance2")->text()));
+        form.reset();
+    }
+}
 
 TEST_F(VehicleDiagnosticsTest, TheHistoryScaleStartsAtTheNudgeStepAndNeverShowsLessThanFiveInches)
 {

@@ -78,6 +78,23 @@ double ApplicationWidth()
     return implement ? implement->getApplicationWidth() : 0.0;
 }
 
+// The pixels a vector icon covers drawn through a transform.
+QRect DrawnIconRect(int icon, const CMapTransform& transform)
+{
+    QRect drawn;
+    const CVectorIcon& shapes = VectorIcon(icon);
+    for (const QList<QPolygon>* list : {&shapes.BlackShapes(), &shapes.ColourShapes()})
+        for (const QPolygon& shape : *list)
+            for (const QPoint& point : shape) {
+                int x = 0;
+                int y = 0;
+                transform.Map(static_cast<float>(point.x()), static_cast<float>(point.y()), x, y);
+                drawn |= QRect(x, y, 1, 1);
+            }
+    // With the outlines' pixel around.
+    return drawn.isEmpty() ? drawn : drawn.adjusted(-1, -1, 1, 1);
+}
+
 } // namespace
 
 CMapView2D::CMapView2D(QObject* parent, CMapWidget* mapWidget)
@@ -220,6 +237,7 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     const SPose pose = TakePose();
     const SViewState state = TakeViewState();
     const bool northUp = m_northUp.load();
+    m_frameMarks = SDrawnMarks();
 
     if (state.viewMode == kWholeFieldMode && m_scale.load() > 0.001f && (state.options & eVehicleShown) &&
         !IsNullPoint(pose.vehicle))
@@ -292,10 +310,18 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     DrawPauseVehicle(*canvas, state);
     DrawTaggedMarkers(*canvas, state);
 
-    if (!(state.options & eVehicleShown))
-        return;
-    DrawImplementChain(*canvas, pose, state);
-    DrawVehicle(*canvas, pose, state);
+    if (state.options & eVehicleShown) {
+        DrawImplementChain(*canvas, pose, state);
+        DrawVehicle(*canvas, pose, state);
+    }
+    const std::lock_guard<std::mutex> lock(m_marksMutex);
+    m_marks = m_frameMarks;
+}
+
+CMapView2D::SDrawnMarks CMapView2D::DrawnMarks() const
+{
+    const std::lock_guard<std::mutex> lock(m_marksMutex);
+    return m_marks;
 }
 
 void CMapView2D::DrawImageOverlays(CRasterCanvas& canvas)
@@ -379,6 +405,7 @@ void CMapView2D::DrawSurveyPoints(CRasterCanvas& canvas, const CGradeonSystem& s
     if (!site.GetBenchedFlag())
         canvas.DrawCircle(x, y, SaturatedPixels(m_scale.load() * 100.0));
     canvas.FillCircle(x, y, 6);
+    m_frameMarks.benchmark = QRect(x - 6, y - 6, 13, 13);
 
     const bool smallPoints = site.GetDesignMapImage().isNull() && NumImageOverlays() == 0;
     canvas.SetLineWidth(2);
@@ -557,6 +584,7 @@ void CMapView2D::DrawPauseVehicle(CRasterCanvas& canvas, const SViewState& state
     icon.Rotate(static_cast<float>(heading));
     icon.Scale(0.25f, 0.25f);
     DrawVectorIcon(m_vehicleIcon.load(), canvas, 0, icon);
+    m_frameMarks.pause = DrawnIconRect(m_vehicleIcon.load(), icon);
 }
 
 void CMapView2D::DrawPrescription(CRasterCanvas& canvas, const SViewState& state)
@@ -825,4 +853,5 @@ void CMapView2D::DrawVehicle(CRasterCanvas& canvas, const SPose& pose, const SVi
     }
     icon.Scale(0.25f, 0.25f);
     DrawVectorIcon(m_vehicleIcon.load(), canvas, m_vehicleColour.load(), icon);
+    m_frameMarks.vehicle = DrawnIconRect(m_vehicleIcon.load(), icon);
 }

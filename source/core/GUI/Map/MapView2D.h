@@ -12,9 +12,11 @@
 #include "utilities/Geometry.h"
 
 #include <QElapsedTimer>
+#include <QRect>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class CGradeonSystem;
@@ -77,6 +79,19 @@ public:
     // Where the implement in use comes from (the system object installs it).
     static void SetImplementSource(std::function<const CImplement*()> source);
 
+    // Where the last frame drew the marks a driver looks for on the map, in
+    // the widget's pixels, each empty when it was not drawn: the vehicle,
+    // the pause icon (the small vehicle at the pause position) and the
+    // levelling site's benchmark mark. Read on any thread (a message over
+    // the map stays off them).
+    struct SDrawnMarks
+    {
+        QRect vehicle;
+        QRect pause;
+        QRect benchmark;
+    };
+    SDrawnMarks DrawnMarks() const;
+
     // The last frame's transform and visible rectangle (drawing thread).
     const CMapTransform& FrameTransform() const { return m_frameTransform; }
     const CBoundingRect& VisibleRect() const { return m_visible; }
@@ -128,6 +143,11 @@ private:
     const float m_cullRadius;
     const float m_cullRadiusSquared;
     const float m_pointSpacing = 5.0f;
+
+    // The marks of the last frame, and those of the frame being drawn.
+    mutable std::mutex m_marksMutex;
+    SDrawnMarks m_marks;
+    SDrawnMarks m_frameMarks;
 
     // Frame state, used by the drawing thread only.
     CMapTransform m_transform;

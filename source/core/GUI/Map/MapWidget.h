@@ -45,6 +45,8 @@ public:
 
     void SetRenderer(CAbstractMap* renderer);
     CAbstractMap* Renderer() const;
+    // The renderer as the GUI thread reads it, without waiting for a render.
+    CAbstractMap* GuiRenderer() const { return m_pGuiRenderer; }
 
     // append true: drawn last (on top); false: drawn first (underneath).
     void AddItem(CMapItem* item, bool append = true);

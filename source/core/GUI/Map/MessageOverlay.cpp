@@ -1,6 +1,7 @@
 #include "core/GUI/Map/MessageOverlay.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Pictures.h"
 
@@ -75,27 +76,28 @@ QRect CMessageOverlay::Place() const
                 kept.push_back(sibling->geometry().translated(-widget->pos()).intersected(widget->rect()));
         }
     }
-    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const QRect& area) { return area.isEmpty(); }),
-               kept.end());
-    // At the bottom, else at the top, else beside an item the driver
-    // watches (the lowest such place first), where nothing is kept clear
-    // in its rows; else in the widest run of columns between what is, as
-    // long as the message keeps most of its width. Its outline takes the
-    // row below its height and the column right of its width.
-    const int rows = kHeight + 1;
-    std::vector<int> tops;
-    for (const QRect& area : kept) {
-        tops.push_back(area.bottom() + 1);
-        tops.push_back(area.top() - rows);
+    // And the marks the driver looks for on the map's picture: the vehicle,
+    // the pause icon and the benchmark mark, where the view last drew them.
+    std::vector<QRect> marks;
+    if (const auto* view = dynamic_cast<const CMapView2D*>(widget->GuiRenderer())) {
+        const CMapView2D::SDrawnMarks drawn = view->DrawnMarks();
+        for (const QRect& mark : {drawn.vehicle, drawn.pause, drawn.benchmark})
+            marks.push_back(mark.intersected(widget->rect()));
     }
-    std::sort(tops.begin(), tops.end(), std::greater<int>());
-    tops.insert(tops.begin(), {lowest, 0});
-    // The widest run of columns free in the rows from the top (the
-    // rightmost of the widest), from the message's usual left edge to the
-    // widget's right edge, as the message's place.
+    auto empty = [](const QRect& area) { return area.isEmpty(); };
+    kept.erase(std::remove_if(kept.begin(), kept.end(), empty), kept.end());
+    marks.erase(std::remove_if(marks.begin(), marks.end(), empty), marks.end());
+    std::vector<QRect> all = kept;
+    all.insert(all.end(), marks.begin(), marks.end());
+    // Its outline takes the row below its height and the column right of
+    // its width.
+    const int rows = kHeight + 1;
+    // The widest run of columns free of the areas in the rows from the top
+    // (the rightmost of the widest), from the message's usual left edge to
+    // the widget's right edge, as the message's place.
     auto widestFree = [&](int top) {
         std::vector<std::pair<int, int>> taken; // first and last column
-        for (const QRect& area : kept)
+        for (const QRect& area : all)
             if (area.top() < top + rows && area.bottom() >= top)
                 taken.emplace_back(area.left(), area.right());
         std::sort(taken.begin(), taken.end());
@@ -117,7 +119,28 @@ QRect CMessageOverlay::Place() const
             consider(w);
         return QRect(bestFirst, top, bestLast - bestFirst, kHeight);
     };
-    // Its whole width first, then most of it.
+    // The map's bottom rows, at the lower right: clear of everything there,
+    // whole or most of its width.
+    for (const int least : {kWidth, kLeastWidth}) {
+        const QRect place = widestFree(lowest);
+        if (place.width() >= least)
+            return place;
+    }
+    // Else there whole, over the items kept clear (a tap takes it away), as
+    // long as the vehicle, the pause icon and the benchmark stay in view.
+    const QRect bottom(w - kWidth, lowest, kWidth, kHeight);
+    const QRect outline = bottom.adjusted(0, 0, 1, 1);
+    if (std::none_of(marks.begin(), marks.end(), [&](const QRect& mark) { return mark.intersects(outline); }))
+        return bottom;
+    // The marks are down there (the vehicle drawn low): other rows clear of
+    // everything, the lowest first; else beside a mark.
+    std::vector<int> tops;
+    for (const QRect& area : all) {
+        tops.push_back(area.bottom() + 1);
+        tops.push_back(area.top() - rows);
+    }
+    std::sort(tops.begin(), tops.end(), std::greater<int>());
+    tops.insert(tops.begin(), 0);
     for (const int least : {kWidth, kLeastWidth})
         for (const int top : tops) {
             if (top < 0 || top > lowest)
@@ -126,8 +149,7 @@ QRect CMessageOverlay::Place() const
             if (place.width() >= least)
                 return place;
         }
-    // Nowhere clear: at the top, as a message over the watched item below.
-    return QRect(w - kWidth, 0, kWidth, kHeight);
+    return bottom;
 }
 
 int CMessageOverlay::Top() const

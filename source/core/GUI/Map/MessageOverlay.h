@@ -1,14 +1,17 @@
 #ifndef CORE_GUI_MAP_MESSAGEOVERLAY_H
 #define CORE_GUI_MAP_MESSAGEOVERLAY_H
 
-// The coloured message the run screen paints over the lower right of its
+// The coloured message the run screen paints over the bottom rows of its
 // main map instead of opening a box: an icon, a bold heading and a body on a
 // dithered background, with the vehicle or implement picture for messages
 // whose heading starts with "[Veh]" or "[Imp]". Where an item of the map
 // must stay in view there (CMapItem::KeepClear), or a widget stacked over
-// the map would hide it, the message goes to the top instead, or beside
-// what is kept clear (narrower, between). A tap dismisses it (the run
-// screen then answers the request).
+// the map would hide it, the message stands beside it in those rows
+// (narrower), or over it when too little is left. It keeps off the vehicle,
+// the pause icon and the benchmark mark the top-down view last drew (the
+// messages point the driver at them): only when they lie in the bottom rows
+// does it go higher. A tap dismisses it (the run screen then answers the
+// request).
 
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/RunScreen.h"
