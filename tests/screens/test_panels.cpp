@@ -41,6 +41,7 @@
 #include "ScreenRigs.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
+#include "EyeChecksB.h"
 #include "PtySteeringPeer.h"
 
 #include <QApplication>
@@ -345,7 +346,7 @@ protected:
         SCOPED_TRACE(unitsName);
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
-        m_checks = [layout = EveryCheck(units == 0)](QWidget* shown) { return layout(shown) << ValueFaults(shown); };
+        m_checks = [layout = EveryCheck(units == 0)](QWidget* shown) { return layout(shown) << ValueFaults(shown) << OneCountFaults(shown); };
         StartTheProgram(configuration, units);
         Walk(configuration, *m_root, unitsName);
         StopTheProgram();

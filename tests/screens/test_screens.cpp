@@ -133,6 +133,7 @@
 #include "SurveyFixtures.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
+#include "EyeChecksB.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -415,7 +416,7 @@ protected:
             WritePagePictures(form, name, unitsName);
             const FormChecks checks = EveryCheck(units == 0);
             const FormChecks asShown = [&screen](QWidget* shown) {
-                QStringList faults = ValueFaults(shown);
+                QStringList faults = ValueFaults(shown) << OneCountFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
