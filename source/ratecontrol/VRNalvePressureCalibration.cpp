@@ -187,8 +187,10 @@ NalvePressureCalibrateDialog::NalvePressureCalibrateDialog(QWidget* parent, cons
     : CBaseDialog(parent, name ? name : "NalvePressureCalibrateDialog", true)
 {
     resize(640, 480);
-    FormWidgets::Label(this, QString(), "nalveState", QRect(119, 124, 144, 40));
-    status = FormWidgets::Label(this, QString(), "status", QRect(270, 124, 120, 40));
+    // Captions in one column at 118, the state, the reading and the gauge
+    // figure in another at 310.
+    FormWidgets::Label(this, QString(), "nalveState", QRect(118, 124, 144, 40));
+    status = FormWidgets::Label(this, QString(), "status", QRect(310, 124, 160, 40));
     FormWidgets::Label(this, QString(), "measuredPressureLabel", QRect(118, 180, 180, 40));
     pressure = FormWidgets::Label(this, QString(), "pressure", QRect(310, 180, 64, 40));
     pressureUnits = FormWidgets::Label(this, QString(), "pressureUnits", QRect(384, 184, 64, 40));

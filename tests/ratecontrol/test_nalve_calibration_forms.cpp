@@ -283,6 +283,30 @@ TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
     }
 }
 
+// The gauge form reads as a table: its three captions start on one line
+// and the controller's state, the reading and the driver's own figure on
+// another, so the state does not stand out of the column of values.
+TEST_F(NalveCalibration, PressureFormCaptionsAndValuesEachStartOnOneLine)
+{
+    NalvePressureCalibrateDialog calibrate;
+    struct Column {
+        const char* what;
+        std::vector<const char*> names;
+    } columns[] = {{"captions", {"nalveState", "measuredPressureLabel", "actualPressureLabel"}},
+                   {"values", {"status", "pressure", "pressureSetPoint"}}};
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.what);
+        QWidget* first = calibrate.findChild<QWidget*>(c.names.front());
+        ASSERT_NE(first, nullptr);
+        for (const char* name : c.names) {
+            SCOPED_TRACE(name);
+            QWidget* widget = calibrate.findChild<QWidget*>(name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->x(), first->x());
+        }
+    }
+}
+
 TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
 {
     EXPECT_EQ(CVRNalveValveCalibration::StoredValveType(0), 0);

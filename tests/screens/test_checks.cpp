@@ -1,14 +1,15 @@
-// The screens walks' text checks (TextChecks.h, ValueChecks.h) on small
+// The screens walks' text checks (TextChecks.h, ValueChecks.h, EyeChecksB.h) on small
 // forms with one fault each and on the same forms without it: texts over
 // each other, an unscaled picture larger than its label, a text too faint
 // for what lies behind it, a unit of the other system; placeholders and
 // empty value fields, a number without its unit, one quantity spelled two
 // ways, a value outside its limits, a shared caption spelled otherwise, a
 // button's text on its frame, a dial's merging ticks, a screen alike in
-// both unit systems.
+// both unit systems, a count of one in the plural.
 #include "GuiHarness.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
+#include "EyeChecksB.h"
 
 #include "core/DisplayStyle.h"
 #include "core/GUI/DialogEntryUnits.h"
@@ -962,3 +963,28 @@ TEST(KnownFaults, AFaultIsAllowedOnlyOnItsScreen)
 }
 
 } // namespace
+
+// A count of one read in the plural, as the home screen's summary of the
+// product-control master read "1 member modules."; other counts, decimals
+// and numbered captions pass.
+TEST_F(TextChecks, OneCountedInThePluralFailsOtherCountsPass)
+{
+    struct Case {
+        const char* text;
+        bool fault;
+    } cases[] = {{"Version: 3.80\n1 member modules.", true},
+                 {"1 rows", true},
+                 {"Version: 3.80\n1 member module.", false},
+                 {"2 member modules.", false},
+                 {"21 rows", false},
+                 {"0.1 hours", false},
+                 {"1.5 hours", false},
+                 {"Channel 1 Rows", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLabel* label = Label(QString::fromUtf8(c.text), QRect(10, 10, 300, 60));
+        Show();
+        EXPECT_EQ(OneCountFaults(m_form.get()).isEmpty(), !c.fault) << OneCountFaults(m_form.get()).join('\n').toStdString();
+        delete label;
+    }
+}

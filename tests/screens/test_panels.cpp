@@ -43,6 +43,7 @@
 #include "ScreenRigs.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
+#include "EyeChecksB.h"
 #include "PtySteeringPeer.h"
 
 #include <QApplication>
@@ -357,7 +358,7 @@ protected:
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
         m_checks = [layout = WithDisabledContrast(EveryCheck(units == 0))](QWidget* shown) {
-            return layout(shown) << ValueFaults(shown);
+            return layout(shown) << ValueFaults(shown) << OneCountFaults(shown);
         };
         StartTheProgram(configuration, units);
         Walk(configuration, *m_root, unitsName);

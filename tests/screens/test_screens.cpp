@@ -136,6 +136,7 @@
 #include "SurveyFixtures.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
+#include "EyeChecksB.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -423,7 +424,7 @@ protected:
             const FormChecks checks = WithDisabledContrast(EveryCheck(units == 0));
             const FormChecks asShown = [&screen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
-                faults << CaptionGapFaults(shown) << CaptionLevelFaults(shown);
+                faults << CaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;

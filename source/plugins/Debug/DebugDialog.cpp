@@ -134,7 +134,7 @@ void DebugDialog::init()
     m_pDuration->setFont(kFontHelvetica16);
     m_pStart->setFont(kFontHelvetica16);
     m_pDuration->clear();
-    m_pDuration->addItems({tr("1 minute"), tr("5 minutes"), tr("1 hours"), tr("2 hours"), tr("12 hours")});
+    m_pDuration->addItems({tr("1 minute"), tr("5 minutes"), tr("1 hour"), tr("2 hours"), tr("12 hours")});
     m_pStart->setEnabled(!HopperTestActive());
     m_pSpringiness->SetKeypadTitle(tr("Implement Springiness"));
     m_pSpringiness->SetRange(0.0, 1.0);

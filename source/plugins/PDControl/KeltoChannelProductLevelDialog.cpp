@@ -46,7 +46,8 @@ KeltoChannelProductLevelDialog::KeltoChannelProductLevelDialog(QWidget* parent, 
     descriptionLabel->setTextFormat(Qt::PlainText);
     accumulatedLevelTextLabel = Make<QLabel>(this, "accumulatedLevelTextLabel", 10, top + 50, 220, 40);
     accumulatedLevelValueLabel = Make<QLabel>(this, "accumulatedLevelValueLabel", 230, top + 50, 150, 40);
-    accumulatedLevelUnitsLabel = Make<QLabel>(this, "accumulatedLevelUnitsLabel", 390, top + 50, 80, 40);
+    // The unit one blank after the right-aligned amount: "0.00 kg".
+    accumulatedLevelUnitsLabel = Make<QLabel>(this, "accumulatedLevelUnitsLabel", 385, top + 50, 85, 40);
     accumulatedLevelUnitsLabel->setTextFormat(Qt::PlainText);
     zeroAccumulatorButton = Make<QPushButton>(this, "zeroAccumulatorButton", 480, top + 46, 150, 48);
     currentLevelLabel = Make<QLabel>(this, "currentLevelLabel", 10, top + 110, 220, 40);

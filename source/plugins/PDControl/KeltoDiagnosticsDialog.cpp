@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QHeaderView>
@@ -137,6 +138,41 @@ QString ImplementText(int workState)
     case 1: return Tr("Down");
     default: return Tr("Unknown");
     }
+}
+
+// The list's width inside its frame, less a vertical scroll bar.
+int ListRoom(const QTreeWidget* list)
+{
+    return list->width() - 2 * list->frameWidth() -
+           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+}
+
+// Columns from `first` on each as wide as its caption needs, the room the
+// columns before them leave shared out among them.
+void ShareTheRest(QTreeWidget* list, int first)
+{
+    QHeaderView* columns = list->header();
+    const int count = list->columnCount();
+    if (first >= count)
+        return;
+    int room = ListRoom(list);
+    for (int c = 0; c < first; ++c)
+        room -= list->columnWidth(c);
+    int needed = 0;
+    for (int c = first; c < count; ++c)
+        needed += columns->sectionSizeHint(c);
+    const int share = std::max(0, room - needed) / (count - first);
+    for (int c = first; c < count; ++c)
+        list->setColumnWidth(c, columns->sectionSizeHint(c) + share);
+}
+
+// A column as wide as its widest text and a blank on either side: the
+// columns are centred, so two neighbours' values stay two blanks apart.
+void FitColumn(QTreeWidget* list, int column)
+{
+    list->resizeColumnToContents(column);
+    const int blank = QFontMetrics(list->font()).horizontalAdvance(QLatin1Char(' '));
+    list->setColumnWidth(column, list->columnWidth(column) + 2 * blank);
 }
 
 } // namespace
@@ -266,17 +302,7 @@ void KeltoDiagnosticsDialog::init()
     listChannels->header()->setStretchLastSection(false);
     // Every caption whole and every column in view: each column as wide as
     // its caption needs, the room left over shared out among them.
-    {
-        QHeaderView* columns = listChannels->header();
-        const int room = listChannels->width() - 2 * listChannels->frameWidth() -
-                         listChannels->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, listChannels);
-        int needed = kFirstColumnWidth;
-        for (int c = 1; c < kChannelColumns; ++c)
-            needed += columns->sectionSizeHint(c);
-        const int share = std::max(0, room - needed) / (kChannelColumns - 1);
-        for (int c = 1; c < kChannelColumns; ++c)
-            listChannels->setColumnWidth(c, columns->sectionSizeHint(c) + share);
-    }
+    ShareTheRest(listChannels, 1);
 
     listSensor->setColumnCount(2);
     listSensor->setHeaderLabels(QStringList() << QString() << QString());
@@ -463,8 +489,11 @@ void KeltoDiagnosticsDialog::displayChannelInfo()
         rows << row;
     }
     listChannels->addTopLevelItems(rows);
+    int fitted = 0;
     for (int i = 0; i < rows.size() && i + 1 < kChannelColumns; ++i)
-        listChannels->resizeColumnToContents(i + 1);
+        FitColumn(listChannels, fitted = i + 1);
+    // The columns after the fitted ones keep to the room that is left.
+    ShareTheRest(listChannels, fitted + 1);
 }
 
 void KeltoDiagnosticsDialog::updateChannelUnitDisplay(int which, QString unitText)
@@ -475,7 +504,7 @@ void KeltoDiagnosticsDialog::updateChannelUnitDisplay(int which, QString unitTex
     const QString text = Tr(caption) + "(" + unitText + ")";
     if (listChannels->headerItem()->text(which) != text)
         listChannels->headerItem()->setText(which, text);
-    listChannels->resizeColumnToContents(which);
+    FitColumn(listChannels, which);
 }
 
 void KeltoDiagnosticsDialog::displaySensorInfo()

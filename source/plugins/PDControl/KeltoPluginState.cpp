@@ -132,8 +132,10 @@ QString CKeltoPlugin::statusRow()
                 firmwareMajor > 0 ? QString::asprintf("%d.%.2d", firmwareMajor, firmwareMinor) : Tr("n/a");
             row += "<br>" + Tr("Version") + ": " + version;
         }
+        // The master's members, one of them read in the singular.
         if (modules > 1)
-            row += "<br>" + QString::number(modules - 1) + " " + Tr("member modules.");
+            row += "<br>" + QString::number(modules - 1) + " " +
+                   (modules == 2 ? Tr("member module.") : Tr("member modules."));
     }
     return row + QStringLiteral("</td></tr>");
 }

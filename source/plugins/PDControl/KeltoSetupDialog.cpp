@@ -273,8 +273,11 @@ void KeltoSetupDialog::updateSummary()
         channels = qMin(4, m_pKelto->GetChannelCount());
     CKeltoConfig config;
     QString html = "<html><table>";
+    // Every material picture at one size (the seed picture is larger than the
+    // others), so that the channel rows stand evenly.
     for (int channel = 0; channel < channels; ++channel) {
-        html += "<tr><td><img src='" + MaterialIcon(config.GetChannelMaterialType(channel)) + "'></img></td><td>" +
+        html += "<tr><td><img src='" + MaterialIcon(config.GetChannelMaterialType(channel)) +
+                "' width='24' height='24'></img></td><td>" +
                 config.GetChannelTitle(channel).toHtmlEscaped() + "</td></tr>";
     }
     html += "</table></html>";

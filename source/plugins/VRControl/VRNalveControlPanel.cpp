@@ -55,9 +55,13 @@ CVRNalveControlPanel::CVRNalveControlPanel(QWidget* parent, INalveDriver* driver
         m_captions[i] = MakeLabel(this, captionNames[i], 36, 20 + 32 * i, 128, captions[i], false);
     }
     // The rates with their units ("5000.0 L/ha") between the captions and
-    // the buttons, all within the 238-pixel side tab page.
-    m_values[0] = MakeLabel(this, "rate1Value", 86, 20, 96, QString(), true);
-    m_values[1] = MakeLabel(this, "rate2Value", 86, 52, 96, QString(), true);
+    // the buttons, all within the 238-pixel side tab page. They end at the
+    // buttons, so that a rate stands well clear of its caption ("Rate 1",
+    // then a gap, then the figure) and the two rates line up on the right.
+    for (int i = 0; i < 2; ++i) {
+        m_values[i] = MakeLabel(this, i == 0 ? "rate1Value" : "rate2Value", 88, 20 + 32 * i, 92, QString(), true);
+        m_values[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     QFont big = kFontHelvetica24Bold;
     m_plus = new QPushButton(QStringLiteral("+"), this);
     m_plus->setObjectName(QStringLiteral("ratePlus"));

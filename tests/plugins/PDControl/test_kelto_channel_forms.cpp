@@ -26,6 +26,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -345,6 +346,23 @@ TEST_F(ChannelForms, ProductLevelShowsTheChosenMassUnitBeforeAChannel)
         EXPECT_EQ(Child<QLabel>(&form, "accumulatedLevelUnitsLabel")->text(), QString(c.second));
     }
     g_pPreferences->m_globalSettingsUnits.Set(0);
+}
+
+// The accumulated amount and its unit read as one value ("12.35 kS"): the
+// unit stands one blank after the right-aligned amount, not two or more.
+TEST_F(ChannelForms, ProductLevelAmountAndItsUnitStandOneBlankApart)
+{
+    KeltoChannelProductLevelDialog form;
+    auto* amount = Child<QLabel>(&form, "accumulatedLevelValueLabel");
+    auto* unit = Child<QLabel>(&form, "accumulatedLevelUnitsLabel");
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(amount->alignment() & Qt::AlignRight);
+    EXPECT_EQ(unit->y(), amount->y());
+    const int blank = QFontMetrics(amount->font()).horizontalAdvance(QLatin1Char(' '));
+    const int gap = unit->x() - (amount->geometry().right() + 1);
+    EXPECT_GE(gap, blank);
+    EXPECT_LT(gap, 2 * blank);
 }
 
 TEST_F(ChannelForms, ProductLevelWithoutManagerRefusesWhileAFieldIsOpenAndAsksAboutALevelAboveTheCapacity)

@@ -11,6 +11,7 @@
 #include "utilities/UnitsConverter.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
@@ -134,6 +135,36 @@ TEST_F(Diagnostics, TwoChannelMasterListsEachChannelOnItsOwnAndTheReportingEndsW
                }) == 8;
     }));
     EXPECT_EQ(persona.SetsOf(0, 30, 0xF011).empty() ? 0u : (persona.SetsOf(0, 30, 0xF011).back() & 0xFFu), 3u);
+}
+
+// The target and actual rates stand in columns side by side, each centred:
+// every column leaves a blank or more on each side of its widest rate, so
+// that "0.00 L/ha 0.00 L/ha" never reads as one value.
+TEST_F(Diagnostics, NeighbouringRatesStandAtLeastTwoBlanksApart)
+{
+    AddSet(9);
+    addMaterial("Liquid N", 1);
+    addMaterial("Starter", 1);
+    addChannel(set, 0);
+    addChannel(set, 1);
+    Begin();
+
+    RunDiagnostics([&](KeltoDiagnosticsDialog* form) {
+        auto* channels = form->findChild<QTreeWidget*>("listChannels");
+        ASSERT_NE(channels, nullptr);
+        ASSERT_TRUE(Shown(form, [&] { return channels->topLevelItemCount() == 2; }));
+        const QFontMetrics metrics(channels->font());
+        const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+        for (int column : {1, 2}) {
+            SCOPED_TRACE(column);
+            for (int row = 0; row < channels->topLevelItemCount(); ++row) {
+                const QString text = channels->topLevelItem(row)->text(column);
+                ASSERT_TRUE(text.endsWith(" L/ha")) << text.toStdString();
+                EXPECT_GE(channels->columnWidth(column) - metrics.horizontalAdvance(text), 2 * blank)
+                    << text.toStdString() << " in " << channels->columnWidth(column);
+            }
+        }
+    });
 }
 
 TEST_F(Diagnostics, ImplementStateAndVoltagesOutsideTheirRangeStandOut)

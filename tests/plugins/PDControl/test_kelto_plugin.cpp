@@ -139,7 +139,7 @@ TEST_F(PluginSession, ReadyRulesAndStatusFollowTheMaster)
     EXPECT_NE(status.indexOf("Multi-Application Control<br>" + CKelto::GetSystemModelName(0) + " Controller"), -1)
         << status.toStdString();
     EXPECT_NE(status.indexOf("<br>Version: 3.80"), -1) << status.toStdString();
-    EXPECT_NE(status.indexOf("<br>1 member modules."), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf("<br>1 member module."), -1) << status.toStdString();
 
     // Master switch present and on: no setup.
     SendSystem(29, 0xF010, 0x0101);

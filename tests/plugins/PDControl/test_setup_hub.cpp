@@ -34,10 +34,15 @@
 #include "plugins/PDControl/ModuleSetupDialog.h"
 #include "plugins/PluginManager/PluginServices.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -658,6 +663,42 @@ TEST_F(SetupHub, TheImplementFormsSectionCheckAsksWhileThePluginRuns)
     EXPECT_EQ(edited.getSectionCount(), 4);
 }
 
+// The channel rows of the summary stand evenly, one under the other, though
+// the material pictures differ in size (the seed picture is 32 px square,
+// the others 24 px): laid out as the label lays out its text.
+TEST_F(SetupHub, TheSummaryChannelRowsStandEvenlyWhateverTheirPictures)
+{
+    setPresets(addMaterial("Beans", 1), {50.0}, 0);
+    addChannel(set, 1);
+    StartPlugin();
+    RunSetup([&](KeltoSetupDialog* hubForm) {
+        PressOk(hubForm);
+        auto* summary = hubForm->findChild<QLabel*>("channelSummary");
+        ASSERT_NE(summary, nullptr);
+        QTextDocument document;
+        document.setDefaultFont(summary->font());
+        for (const auto& [name, side] : {std::pair<const char*, int>{"seed_icon.png", 32}, {"liquid_icon.png", 24},
+                                         {"granular_fertalizer_icon.png", 24}, {"granular_seed_icon.png", 24},
+                                         {"no_material_icon.png", 24}}) {
+            QImage picture(side, side, QImage::Format_ARGB32);
+            picture.fill(Qt::red);
+            document.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)), picture);
+        }
+        document.setHtml(summary->text());
+        document.setTextWidth(summary->width());
+        std::vector<double> tops;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.text().startsWith("Channel"))
+                tops.push_back(document.documentLayout()->blockBoundingRect(block).top());
+        }
+        ASSERT_GE(tops.size(), 2u);
+        for (std::size_t i = 2; i < tops.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(tops[i] - tops[i - 1], tops[1] - tops[0], 1.0);
+        }
+    });
+}
+
 TEST_F(SetupHub, TheSummaryListsTheModelsChannelsWithTheirMaterialIcons)
 {
     setPresets(addMaterial("Beans <b>", 1), {50.0}, 0);
@@ -669,9 +710,12 @@ TEST_F(SetupHub, TheSummaryListsTheModelsChannelsWithTheirMaterialIcons)
         ASSERT_NE(hubForm->GetTitleLabel(), nullptr);
         EXPECT_EQ(hubForm->GetTitleLabel()->text(), name + " Setup");
         const QString html = hubForm->findChild<QLabel*>("channelSummary")->text();
-        EXPECT_TRUE(html.startsWith("<html><table><tr><td><img src='seed_icon.png'></img></td><td>Channel 1: Corn"))
+        EXPECT_TRUE(html.startsWith("<html><table><tr><td><img src='seed_icon.png' width='24' height='24'></img></td>"
+                                    "<td>Channel 1: Corn"))
             << html.toStdString();
-        EXPECT_NE(html.indexOf("<img src='liquid_icon.png'></img></td><td>Channel 2: Beans &lt;b&gt;</td>"), -1)
+        EXPECT_NE(html.indexOf("<img src='liquid_icon.png' width='24' height='24'></img></td>"
+                               "<td>Channel 2: Beans &lt;b&gt;</td>"),
+                  -1)
             << html.toStdString();
         EXPECT_NE(html.indexOf("no_material_icon.png"), -1) << html.toStdString();
         EXPECT_EQ(html.count("<tr>"), qMin(4, plugin.Kelto().GetChannelCount()));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -158,5 +159,50 @@ TEST_F(NalvePanel, RatesReadInTheApplicationRateUnitOfTheDisplayUnits)
         panel.UpdatePanel();
         EXPECT_EQ(rate1->text(), QString(c.rate1));
         EXPECT_EQ(rate2->text(), QString(c.rate2));
+    }
+}
+
+// Each rate stands clear of its caption, as far as a driver reads two
+// words apart and more: "Rate 1  187.1 L/ha", never "Rate 1187.1". The
+// widest rate the set-up form takes (5000 L/ha) still fits between its
+// caption and the "+" button, a blank short of the button, in both units
+// systems.
+TEST_F(NalvePanel, RatesStandClearOfTheirCaptionsAndTheButtons)
+{
+    auto* plus = panel.findChild<QPushButton*>("ratePlus");
+    ASSERT_NE(plus, nullptr);
+    struct Case
+    {
+        int units;
+        double rate1;
+        double rate2;
+    };
+    const Case cases[] = {{0, 187.1, 93.54}, {0, 5000.0, 5000.0}, {1, 187.1, 93.54}, {1, 5000.0, 5000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "units " << c.units << " rate " << c.rate1);
+        preferences.SetUnitsSystem(c.units);
+        driver.rate1 = c.rate1;
+        driver.rate2 = c.rate2;
+        panel.ResetDisplayState();
+        panel.UpdatePanel();
+        for (int row = 1; row <= 2; ++row) {
+            SCOPED_TRACE(row);
+            auto* caption = panel.findChild<QLabel*>(QStringLiteral("rate%1Caption").arg(row));
+            auto* value = panel.findChild<QLabel*>(QStringLiteral("rate%1Value").arg(row));
+            ASSERT_NE(caption, nullptr);
+            ASSERT_NE(value, nullptr);
+            ASSERT_FALSE(value->text().isEmpty());
+            const QFontMetrics captionMetrics(caption->font());
+            const QFontMetrics valueMetrics(value->font());
+            const int captionEnd = caption->x() + captionMetrics.horizontalAdvance(caption->text());
+            const int valueWidth = valueMetrics.horizontalAdvance(value->text());
+            const int valueStart = value->alignment() & Qt::AlignRight ? value->geometry().right() + 1 - valueWidth
+                                                                       : value->x();
+            const int wordGap = captionMetrics.horizontalAdvance(QLatin1Char(' '));
+            EXPECT_GE(valueStart - captionEnd, 2 * wordGap)
+                << caption->text().toStdString() << " | " << value->text().toStdString();
+            EXPECT_LE(valueWidth, value->width()) << value->text().toStdString();
+            EXPECT_GE(plus->x() - (value->geometry().right() + 1), wordGap);
+        }
     }
 }
