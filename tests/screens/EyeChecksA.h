@@ -93,7 +93,7 @@ inline std::vector<SCaption> CaptionsOfFields(QWidget* form)
 }
 
 // Captions that stand closer to their entry field than their word gap.
-inline QStringList CaptionGapFaults(QWidget* form)
+inline QStringList FieldCaptionGapFaults(QWidget* form)
 {
     QStringList faults;
     for (const SCaption& c : CaptionsOfFields(form)) {

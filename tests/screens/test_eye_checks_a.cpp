@@ -90,7 +90,7 @@ TEST_F(CaptionGapCheck, ACaptionCloserToItsFieldThanItsWordGapFails)
         field->setGeometry(place);
         GuiHarness::ShowFrameless(m_form.get());
         GuiHarness::ProcessEvents(20);
-        const QStringList faults = CaptionGapFaults(m_form.get());
+        const QStringList faults = FieldCaptionGapFaults(m_form.get());
         EXPECT_EQ(!faults.isEmpty(), c.fault) << faults.join('\n').toStdString();
         if (c.fault && !faults.isEmpty()) {
             EXPECT_TRUE(faults[0].contains("\"Test Target Rate\"")) << faults[0].toStdString();
@@ -129,7 +129,7 @@ TEST_F(CaptionGapCheck, ACaptionAboveOrBelowItsFieldsRowFails)
         GuiHarness::ProcessEvents(20);
         const QStringList faults = CaptionLevelFaults(m_form.get());
         EXPECT_EQ(!faults.isEmpty(), c.fault) << faults.join('\n').toStdString();
-        const QStringList gaps = CaptionGapFaults(m_form.get());
+        const QStringList gaps = FieldCaptionGapFaults(m_form.get());
         EXPECT_TRUE(gaps.isEmpty()) << gaps.join('\n').toStdString();
     }
 }

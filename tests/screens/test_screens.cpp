@@ -424,7 +424,7 @@ protected:
             const FormChecks checks = WithDisabledContrast(EveryCheck(units == 0));
             const FormChecks asShown = [&screen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
-                faults << CaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
+                faults << FieldCaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
