@@ -311,7 +311,10 @@ inline QStringList SpellingFaults(QWidget* form)
 // caption, a negative zero.
 inline QString PlaceholderIn(const QString& text)
 {
-    static const QRegularExpression negativeZero(QStringLiteral(R"re((?<![\w.])-0(?:\.0+)?(?![\w.]))re"));
+    // Less than a foot below zero is written "-0' 5.98"": a negative zero
+    // only when its inches are zero too.
+    static const QRegularExpression negativeZero(
+        QStringLiteral(R"re((?<![\w.])-0(?:\.0+)?(?![\w.'])|(?<![\w.])-0' 0(?:\.0+)?")re"));
     static const QRegularExpression defaults(
         QStringLiteral(R"re(^\s*(New Item|TextLabel\d*|textLabel\d*|PushButton\d*|pushButton\d*|LineEdit\d*)\s*$)re"));
     if (text.contains(QLatin1String("??")))
