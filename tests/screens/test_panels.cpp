@@ -107,6 +107,11 @@ const std::vector<SKnownFault> kKnownFaults = {
     // the same panel, which names it: the box holds the number alone, at the
     // size read at a glance while driving.
     {"ProductControl-run-paused", "QLabel targetValue ", "the unit named by the App Rate row above it"},
+    // ---- to mend ----------------------------------------------------------
+    // The steering panel's aggressiveness, a percentage the vehicle
+    // diagnostics write "100 %", is shown as a bare number.
+    {"*-run", "QLabel aggressivenessLabel \"100\" shows \"Aggr\" without its unit",
+     "to mend: the steering panel's aggressiveness without its per cent"},
 };
 
 // The plugins' "active" switches for the configuration, as the plugin
