@@ -774,13 +774,15 @@ std::unique_ptr<QWidget> FlowResultOfATest()
     return form;
 }
 
-// The flow the driver measured at a nozzle, typed in (1.55 L/min, 0.41
-// gal/min).
+// The flow the driver measured at a nozzle, typed in: 1.55 L/min (the
+// field takes litres, and shows 0.41 gal/min in imperial units).
 void MeasuredFlowTyped(QWidget* form)
 {
     On<CFlowCalibrationResultDialog>([](CFlowCalibrationResultDialog& result) {
-        result.GetMeasuredField()->SetDouble(GetNumberFormatUnits() == 0 ? 1.55 : 0.41, 2);
-        result.UpdateDifference();
+        CLineEditX* measured = result.GetMeasuredField();
+        measured->SetDouble(1.55, 2);
+        // As the keypad announces the value typed.
+        Q_EMIT measured->ValueChanged();
     })(form);
 }
 
@@ -1253,10 +1255,12 @@ const SScreen kScreens[] = {
     WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
     When({"CNalveFlushDialog", &FlushWithItsController, {}},
          [](QWidget* form) {
-             // Flushing, the controller's tank volume and flow shown.
+             // Flushing, the controller's tank volume and the flow through
+             // the open valves shown.
              const auto* status = form->findChild<QLabel*>("status");
              const auto* flow = form->findChild<QLabel*>("textCurrentFlow");
-             return status && status->text() == "Flushing." && flow && flow->text() != "n/a";
+             return status && status->text() == "Flushing." && flow && flow->text() != "n/a" &&
+                    !flow->text().startsWith("0.00");
          }),
     When({"CNalveTestDialog", &NalveTestWithItsController, {}, {NalveTestSpraying()}}, &NalveTestConnected),
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
@@ -1329,7 +1333,8 @@ const SScreen kScreens[] = {
                  form.SetXTE(0.04f);
                  form.SetGPSStatus(2, 14);
                  form.SetVehicleDirection(1);
-                 form.SetAggressiveness(1.0f);
+                 // The controller's default, 100 %.
+                 form.SetAggressiveness(0.5f);
                  form.SetXTEHistoryScale(1.0f);
              })},
              VehicleDiagnosticsFills()),
@@ -1343,13 +1348,14 @@ const SScreen kScreens[] = {
                                      &SteeringPageReadings, "valve readings")},
                {"Details", On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
                     // The controller's inertial readings of a tractor
-                    // driving on level ground, as its IMU data gives them:
-                    // gyros, then accelerometers, in volts and scaled.
+                    // driving on level ground (one g down), as its IMU
+                    // data gives them: gyros, then accelerometers, in volts
+                    // and scaled.
                     form.onButtonDetails();
                     form.SetGyroVoltages(2.52f, 2.49f, 2.61f);
                     form.SetAccelerometerVoltages(2.50f, 2.48f, 3.01f);
                     form.SetTurnRates(0.4f, -0.2f, 1.8f);
-                    form.SetAccelerations(0.02f, -0.05f, 9.81f);
+                    form.SetAccelerations(0.02f, -0.05f, 1.00f);
                     form.SetVehicleVoltage(13.8f);
                 })}}),
     ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
