@@ -1277,9 +1277,14 @@ const SScreen kScreens[] = {
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
     Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
-    OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
-             FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
-             ChannelDetailsFills()),
+    When(OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
+                  FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
+                  ChannelDetailsFills()),
+         [](QWidget* form) {
+             // The constant in use, once the master has given it.
+             const auto* constant = form->findChild<QLabel*>("oldSpreaderConstantValue");
+             return constant && !constant->text().trimmed().isEmpty() && constant->text().trimmed() != "-";
+         }),
     OpenedBy("CSteerlineCalAntennaCompDialog", "CSteerlineCalAntennaCompDialog", FromSteeringCalibration(6)),
     OpenedBy("CSteerlineCalAutoDeadzoneDialog", "CSteerlineCalAutoDeadzoneDialog", FromSteeringCalibration(16)),
     OpenedBy("CSteerlineCalDividozorDialog", "CSteerlineCalDividozorDialog", FromSteeringCalibration(15)),
