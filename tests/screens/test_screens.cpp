@@ -688,6 +688,15 @@ std::unique_ptr<QWidget> OnTheBoomController()
     return form;
 }
 
+// The boom controller's setup as its plugin's setup opens it: on the
+// controller answering on the test hub.
+std::unique_ptr<QWidget> SprayerSetupOnItsController()
+{
+    auto form = std::make_unique<CVRNalveSetup>();
+    form->setVRController(&ScreenRigs::Swiftarm().Driver());
+    return form;
+}
+
 // The plane editor as the levelling plugin's plane key opens it: on a site
 // with its master benchmark and two more surveyed 150 m east and north of
 // it, a plane of 0.10 % fall to the east and 0.05 % to the north through
@@ -1365,10 +1374,10 @@ const SScreen kScreens[] = {
                 })}}),
     ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
-    Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
+    {"CVRNalveFlowCalibration", &OnTheBoomController<CVRNalveFlowCalibration>, {}},
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
-    Form<CVRNalveSetup>("CVRNalveSetup"),
-    Form<CVRNalveValveCalibration>("CVRNalveValveCalibration"),
+    {"CVRNalveSetup", &SprayerSetupOnItsController, {}},
+    {"CVRNalveValveCalibration", &OnTheBoomController<CVRNalveValveCalibration>, {}},
     Form<DebugDialog>("DebugDialog"),
     Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
     Form<DisplaySetup>("DisplaySetup"),
