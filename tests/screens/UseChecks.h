@@ -200,7 +200,8 @@ inline QStringList MeasureWithoutUnitFaults(QWidget* form)
     static const QRegularExpression bare(
         QStringLiteral(R"re(^\s*-?\d+(?:\.\d+)?(?:\s*/\s*-?\d+(?:\.\d+)?)*\s*$)re"));
     QStringList faults;
-    const auto widgets = TextWidgets(form);
+    // A scrolled list of captions and fields is read as any other.
+    const auto widgets = TextWidgets(form, true);
     for (const auto& [widget, place] : widgets) {
         if (qobject_cast<QAbstractButton*>(widget))
             continue;
@@ -274,7 +275,7 @@ inline QStringList UnsetFaults(QWidget* form)
     static const QRegularExpression number(QStringLiteral(R"re((?<![\w.])-?\d+(?:\.\d+)?(?![\w.]))re"));
     int numbers = 0;
     int zeros = 0;
-    for (const auto& [widget, place] : TextWidgets(form)) {
+    for (const auto& [widget, place] : TextWidgets(form, true)) {
         Q_UNUSED(place);
         if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) || !widget->isEnabled())
             continue;

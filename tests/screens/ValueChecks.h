@@ -333,12 +333,13 @@ inline QRect PlaceIn(const QWidget* widget, const QWidget* form)
 }
 
 // The widgets that show a text (labels, value fields, buttons, drop-downs)
-// as a driver sees them now, with their places.
-inline std::vector<std::pair<QWidget*, QRect>> TextWidgets(QWidget* form)
+// as a driver sees them now, with their places; with scrolledContent, those
+// of a scroll area's content too.
+inline std::vector<std::pair<QWidget*, QRect>> TextWidgets(QWidget* form, bool scrolledContent = false)
 {
     std::vector<std::pair<QWidget*, QRect>> found;
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form))
+        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form, scrolledContent))
             continue;
         if (qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
             qobject_cast<QAbstractButton*>(widget))

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -134,6 +135,17 @@ const SUseCase kCases[] = {
          Field(form, QStringLiteral("2.0"), QRect(170, 10, 80, 24));
      },
      &MeasureWithoutUnitFaults, "Delay Cycles"},
+    {"a count with decimals in a scrolled list of fields",
+     [](QWidget* form) {
+         auto* area = new QScrollArea(form);
+         area->setGeometry(10, 10, 300, 120);
+         auto* rows = new QWidget;
+         rows->resize(280, 200);
+         Label(rows, QStringLiteral("Start Cycles"), QRect(5, 5, 150, 24));
+         Field(rows, QStringLiteral("3.0"), QRect(170, 5, 80, 24));
+         area->setWidget(rows);
+     },
+     &MeasureWithoutUnitFaults, "Start Cycles"},
     // A form in use that looks unset.
     {"a reading of n/a", [](QWidget* form) { Label(form, QStringLiteral("n/a"), QRect(10, 10, 150, 24)); },
      &UnsetFaults, "n/a"},
