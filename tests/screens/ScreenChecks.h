@@ -413,13 +413,14 @@ inline QString PageName(QTabWidget* tabs, QStackedWidget* stack, int page)
 // (a container inside a page while that page is shown), then shows again
 // the pages that were shown. The container's own page at the start is left
 // to the caller's first check. The check is told the page's name (the
-// names of the pages it lies in, joined by "-").
+// names of the pages it lies in, joined by "-"). Without stacks, only the
+// pages of tab widgets (those the driver turns to with a tap).
 inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void(const QString&)>& check,
-                       const QString& within = QString())
+                       const QString& within = QString(), bool stacks = true)
 {
     QList<QWidget*> containers;
     for (QWidget* widget : scope->findChildren<QWidget*>()) {
-        const bool stack = qobject_cast<QStackedWidget*>(widget) &&
+        const bool stack = stacks && qobject_cast<QStackedWidget*>(widget) &&
                            !qobject_cast<QTabWidget*>(widget->parentWidget());
         if ((stack || qobject_cast<QTabWidget*>(widget)) && !EnclosingPages(widget, scope) &&
             widget->isVisibleTo(top) && !InsideCompound(widget, top))
@@ -445,7 +446,7 @@ inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void(co
                 check(name);
             }
             if (content)
-                VisitPages(top, content, check, name);
+                VisitPages(top, content, check, name, stacks);
         }
         show(shown);
     }
@@ -590,12 +591,16 @@ inline void WritePicture(QWidget* form, const QString& name, const char* unitsNa
 }
 
 // With PELVAN_SCREENS_OUT set, a picture of every page of the form besides
-// the one shown, "<name>-<page>-<units>.png".
-inline void WritePagePictures(QWidget* form, const QString& name, const char* unitsName)
+// the one shown, "<name>-<page>-<units>.png"; without stacks, of its tab
+// pages only (a stack's page is the form's own choice, pictured as the
+// driver's action makes it).
+inline void WritePagePictures(QWidget* form, const QString& name, const char* unitsName, bool stacks = true)
 {
     if (qgetenv("PELVAN_SCREENS_OUT").isEmpty())
         return;
-    VisitPages(form, form, [&](const QString& page) { WritePicture(form, name + "-" + page, unitsName); });
+    VisitPages(
+        form, form, [&](const QString& page) { WritePicture(form, name + "-" + page, unitsName); }, QString(),
+        stacks);
 }
 
 } // namespace ScreenChecks

@@ -9,6 +9,7 @@
 #include "core/DeviceThread.h"
 #include "core/DisplayMain.h"
 #include "core/DisplayStyle.h"
+#include "core/GUI/MessageBox.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
@@ -26,6 +27,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -78,6 +81,47 @@ inline bool PrepareForForms(std::unique_ptr<CPreferences>& own)
     return true;
 }
 
+// The program's own message boxes, tapped away as the driver would (its
+// first button), whenever one comes while the returned timer lives, so that
+// none holds a walk in its loop. A box without buttons, such as the one
+// shown while a field opens, goes by itself: the driver cannot tap it.
+inline std::unique_ptr<QTimer> TapTheProgramsBoxes()
+{
+    auto taps = std::make_unique<QTimer>();
+    QObject::connect(taps.get(), &QTimer::timeout, [] {
+        auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->GetButtonCount() == 0 || !box->GetButton(0))
+            return;
+        std::printf("Tapped \"%s\" on the program's box: %s\n", qPrintable(box->GetButton(0)->text()),
+                    qPrintable(box->GetTextLabel() ? box->GetTextLabel()->text() : QString()));
+        box->GetButton(0)->click();
+    });
+    taps->start(200);
+    return taps;
+}
+
+// The card's data dictionary as an outside logger's set-up leaves it: the
+// operators and stoppage reasons of "LDL.XML" (the walk's own, neutral
+// names), read into the application's dictionary as the program reads it
+// when the card comes in.
+inline void StoppageReasonsOnTheCard()
+{
+    const QString folder = Platform::Path("/mnt/cardext/Tillnav/Data Dictionary");
+    QDir().mkpath(folder);
+    QFile ldl(folder + "/LDL.XML");
+    if (!ldl.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    ldl.write("<modeloVerdal><l><n>Opcoes</n></l>"
+              "<l><n>Motivos de Parada</n>"
+              "<i><c>11</c><n>Refuel</n></i><i><c>12</c><n>Rain</n></i><i><c>13</c><n>Blocked row</n></i>"
+              "<i><c>21</c><n>Refill seed</n></i><i><c>22</c><n>Operator break</n></i></l>"
+              "<l><n>Operadores</n><i><c>7</c><n>Driver one</n></i><i><c>8</c><n>Driver two</n></i></l>"
+              "</modeloVerdal>");
+    ldl.close();
+    if (CPelvanApplication* app = CPelvanApplication::Instance())
+        app->ReloadDataDictionary();
+}
+
 // The name of a units system (0 metric, 1 feet and inches) in the pictures'
 // file names and the tests' traces.
 inline const char* UnitsName(int units)
@@ -103,10 +147,11 @@ inline CImplement* ImplementCurrent(int index)
     while (app->GetImplementCount() <= kPlanterImplement)
         app->AddImplement();
     CImplement* wide = app->GetImplement(kWideImplement);
-    wide->setName(QStringLiteral("Front fold bar 36 row"));
+    // 48 rows 0.762 m (30 in) apart: the bar's whole width.
+    wide->setName(QStringLiteral("Front fold bar 48 row"));
     wide->setWidth(36.576);
     wide->setAntennaLeftRightOffset(10.677);
-    wide->setRows(96);
+    wide->setRows(48);
     wide->setSectionCount(32);
     wide->setSectionWidth(-1, 36.576 / 32.0);
     CImplement* planter = app->GetImplement(kPlanterImplement);

@@ -315,7 +315,10 @@ inline QStringList SpellingFaults(QWidget* form)
 // caption, a negative zero.
 inline QString PlaceholderIn(const QString& text)
 {
-    static const QRegularExpression negativeZero(QStringLiteral(R"re((?<![\w.])-0(?:\.0+)?(?![\w.]))re"));
+    // Less than a foot below zero is written "-0' 5.98"": a negative zero
+    // only when its inches are zero too.
+    static const QRegularExpression negativeZero(
+        QStringLiteral(R"re((?<![\w.])-0(?:\.0+)?(?![\w.'])|(?<![\w.])-0' 0(?:\.0+)?")re"));
     static const QRegularExpression defaults(
         QStringLiteral(R"re(^\s*(New Item|TextLabel\d*|textLabel\d*|PushButton\d*|pushButton\d*|LineEdit\d*)\s*$)re"));
     if (text.contains(QLatin1String("??")))
@@ -334,12 +337,13 @@ inline QRect PlaceIn(const QWidget* widget, const QWidget* form)
 }
 
 // The widgets that show a text (labels, value fields, buttons, drop-downs)
-// as a driver sees them now, with their places.
-inline std::vector<std::pair<QWidget*, QRect>> TextWidgets(QWidget* form)
+// as a driver sees them now, with their places; with scrolledContent, those
+// of a scroll area's content too.
+inline std::vector<std::pair<QWidget*, QRect>> TextWidgets(QWidget* form, bool scrolledContent = false)
 {
     std::vector<std::pair<QWidget*, QRect>> found;
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form))
+        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form, scrolledContent))
             continue;
         if (qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
             qobject_cast<QAbstractButton*>(widget))

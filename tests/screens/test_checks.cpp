@@ -523,6 +523,7 @@ TEST_F(TextChecks, PlaceholdersAndEmptyValueFieldsFailAndValuesPass)
     const SCase cases[] = {
         {"What Model??", true}, {"New Item", true},  {"-0", true},        {"-0.0", true},     {"TextLabel1", true},
         {"Model: Row crop", false}, {"0.0", false},  {"-0.5", false},     {"-10.0 m", false}, {"Item", false},
+        {"-0' 5.98\"", false},      {"-0' 0.0\"", true},
     };
     QLabel* label = Label(QString(), QRect(10, 10, 200, 24));
     Show();

@@ -42,11 +42,13 @@
 #include "ScreenSetUp.h"
 #include "ScreenRigs.h"
 #include "TextChecks.h"
+#include "UseChecks.h"
 #include "ValueChecks.h"
 #include "EyeChecksB.h"
 #include "PtySteeringPeer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -358,7 +360,8 @@ protected:
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
         m_checks = [layout = WithDisabledContrast(EveryCheck(units == 0))](QWidget* shown) {
-            return layout(shown) << ValueFaults(shown) << OneCountFaults(shown);
+            return layout(shown) << ValueFaults(shown) << OneCountFaults(shown) << RowFitFaults(shown)
+                                 << MeasureWithoutUnitFaults(shown);
         };
         StartTheProgram(configuration, units);
         Walk(configuration, *m_root, unitsName);
@@ -378,20 +381,8 @@ protected:
         // loaded machine they come where a quick start has none: a port's
         // peer found late ("No Device is connected to the port"), or the
         // pause notice shown as a box while another box is up, where the
-        // walk expects it on the map. Each is tapped away as the driver
-        // would, whenever it comes, so that none holds the walk in its loop.
-        // (A box without buttons, such as the one shown while the field
-        // opens, goes by itself: the driver cannot tap it.)
-        m_programBoxes = std::make_unique<QTimer>();
-        QObject::connect(m_programBoxes.get(), &QTimer::timeout, [] {
-            auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->GetButtonCount() == 0 || !box->GetButton(0))
-                return;
-            std::printf("Tapped \"%s\" on the program's box: %s\n", qPrintable(box->GetButton(0)->text()),
-                        qPrintable(box->GetTextLabel() ? box->GetTextLabel()->text() : QString()));
-            box->GetButton(0)->click();
-        });
-        m_programBoxes->start(200);
+        // walk expects it on the map.
+        m_programBoxes = TapTheProgramsBoxes();
         Activate(configuration);
 
         // The root window's key and Run times follow a stepped clock.
@@ -859,18 +850,21 @@ TEST_P(RunScreen, InfoItemsShowTheNewUnitsAtOnce)
         shown.emplace_back(item, item->IsVisible());
         item->SetVisible(true);
     }
-    for (int fix = 0; fix < 5; ++fix)
-        GuiHarness::PublishAndProcess(SourcedRecord(Fix(12.5), -0.25), 100);
     const std::vector<SQuantityShown> quantities = QuantityItems(configuration);
     ASSERT_FALSE(quantities.empty());
-    // The System plugin's items follow its refresh tick.
     auto allIn = [&quantities](int units) {
         for (const SQuantityShown& q : quantities)
             if (!InUnits(q, units))
                 return false;
         return true;
     };
-    EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return allIn(from); }, ScaledTimeoutMs(5000)));
+    // The receiver goes on giving fixes until every item has its reading
+    // (the guidance's cross-track follows the fixes, the System plugin's
+    // items its refresh tick), however slowly the machine runs.
+    QElapsedTimer waited;
+    waited.start();
+    while (!allIn(from) && waited.elapsed() < ScaledTimeoutMs(60000))
+        GuiHarness::PublishAndWait(SourcedRecord(Fix(12.5), -0.25), [&] { return allIn(from); }, 100);
     for (const SQuantityShown& q : quantities)
         EXPECT_TRUE(InUnits(q, from)) << Describe(q) << " before the switch, not in " << UnitsName(from) << " units";
 

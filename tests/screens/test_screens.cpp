@@ -18,6 +18,7 @@
 #include "core/Forms/LightbarSettingsDialog.h"
 #include "core/Forms/MouseCalibrationDlg.h"
 #include "core/Forms/SoundsDialog.h"
+#include "core/Field/DataDictionary.h"
 #include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
@@ -43,6 +44,8 @@
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
 #include "plugins/GDDesign/AutoFitSetupDialog.h"
 #include "plugins/GDDesign/GradeonDesignerPlugin.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Mapping/AccessPathSetupDialog.h"
 #include "plugins/Mapping/FeatureEditForms.h"
 #include "plugins/Mapping/FeatureSelectForms.h"
@@ -107,6 +110,7 @@
 #include "ratecontrol/CSelectPrescription.h"
 #include "ratecontrol/FlowCalibrationWizard.h"
 #include "ratecontrol/NalveFlushDialog.h"
+#include "ratecontrol/NalveForms.h"
 #include "ratecontrol/NalveTestDialog.h"
 #include "ratecontrol/VRNalveFlowCalibration.h"
 #include "ratecontrol/VRNalvePressureCalibration.h"
@@ -135,13 +139,17 @@
 #include "ScreenSetUp.h"
 #include "SurveyFixtures.h"
 #include "TextChecks.h"
+#include "UseChecks.h"
 #include "ValueChecks.h"
 #include "EyeChecksB.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -188,6 +196,8 @@ struct SScreen
     // The pages its own buttons show (not tabs or stacks: those are found),
     // each shown, checked and pictured after the form as it opens.
     std::vector<std::pair<const char*, std::function<void(QWidget*)>>> pages = {};
+    // Made bare, with no controller and no data: not judged as in use.
+    bool bare = false;
 };
 
 // Ready once the form's widget of that name shows a text.
@@ -239,7 +249,9 @@ SScreen When(SScreen screen, std::function<bool(QWidget*)> ready)
 template <class T>
 SScreen Form(const char* name, Fills fills = {})
 {
-    return {name, [] { return std::unique_ptr<QWidget>(new T()); }, std::move(fills)};
+    SScreen screen{name, [] { return std::unique_ptr<QWidget>(new T()); }, std::move(fills)};
+    screen.bare = true;
+    return screen;
 }
 
 // A form the program opens modally, by the action that opens it.
@@ -289,7 +301,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "the new password, typed by the driver"},
     {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "the new password again, typed by the driver"},
     {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "the code the driver types on the pad"},
-    {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "no operator chosen yet: the driver taps it to choose one"},
     // A sensor's settings page shows once its sensor is chosen in the list,
     // which fills its fields from the store; the walk turns to every page
     // without choosing one. The rig's master has no RPM sensor and no liquid
@@ -329,7 +340,22 @@ const std::vector<SKnownFault> kKnownFaults = {
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
-    // None today.
+    // Found by the checks of a form in use (UseChecks.h); the forms' own
+    // faults are mended beside the other wording and layout faults of these
+    // forms.
+    // The manual override's bias is a figure the controller gives with no
+    // unit named anywhere: shown as it comes until its unit is known.
+    {"CSteerlineCalELCManualOverrideDialog", "QLineEdit lineEditCurrentBias ", "to mend: the bias is shown without a unit"},
+    {"CSteerlineCalELCManualOverrideDialog", "QLineEdit lineEditNewBias ", "to mend: the bias is shown without a unit"},
+    // The walk's own set-up: the rig's master reports no implement work
+    // state, and no field with guidance lines is open for the swath setup.
+    {"KeltoDiagnosticsDialog", "QLabel labelImplementVal \"Unknown\"", "to mend: the rig's master reports no work state"},
+    {"CSwathSetup", "QListWidget SwathsListBox is empty", "to mend: no field with guidance lines open in the walk"},
+    {"CSwathSetup", "QListWidget freeformListBox is empty", "to mend: no field with guidance lines open in the walk"},
+    // ---- for good ----------------------------------------------------------
+    // The flush form's "last controller error" reads "n/a" while the
+    // controller has reported none, as its designer set it.
+    {"CNalveFlushDialog", "QLabel errorCode \"n/a\"", "no error from the controller yet"},
 };
 
 template <class TParam>
@@ -341,10 +367,14 @@ protected:
         ASSERT_TRUE(PrepareForForms(m_preferences));
         UseTheDisplaysColours();
         StartAfresh();
+        // The program's own boxes are no forms of the walk: tapped away as
+        // the driver taps them, whenever they come.
+        m_programBoxes = TapTheProgramsBoxes();
     }
     void TearDown() override
     {
         GuiHarness::CloseModals();
+        m_programBoxes.reset();
         ScreenRigs::ReleaseAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -420,16 +450,26 @@ protected:
             opening = GuiHarness::Grab(form);
             showsQuantity = ShowsQuantity(form);
             WritePicture(form, name, unitsName);
-            WritePagePictures(form, name, unitsName);
+            WritePagePictures(form, name, unitsName, false);
             const FormChecks checks = WithDisabledContrast(EveryCheck(units == 0));
-            const FormChecks asShown = [&screen](QWidget* shown) {
+            // Judged as in use as it opens, on its pages and with a day's
+            // values; not with the longest values the fills give it.
+            // A page of the form's own stacks that the walk turns to is no
+            // page a driver meets while the form chose another.
+            bool inUse = !screen.bare;
+            SChosenPages chosen;
+            const FormChecks asShown = [&screen, &inUse, &chosen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
                 faults << FieldCaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
+                faults << RowFitFaults(shown) << MeasureWithoutUnitFaults(shown);
+                if (inUse && OnChosenPages(chosen))
+                    faults << UnsetFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
             };
             auto check = [&] {
+                chosen = ChosenPages(form);
                 for (const QString& fault : FaultsWithEveryValue(form, checks, asShown))
                     Fail(name, fault);
             };
@@ -447,6 +487,7 @@ protected:
             Fills all = screen.fills;
             all.insert(all.end(), screen.typical.begin(), screen.typical.end());
             for (std::size_t i = 0; i < all.size(); ++i) {
+                inUse = !screen.bare && i >= screen.fills.size();
                 all[i](form);
                 GuiHarness::ProcessEvents(20);
                 if (i + 1 == all.size())
@@ -465,6 +506,7 @@ protected:
     }
 
     std::unique_ptr<CPreferences> m_preferences;
+    std::unique_ptr<QTimer> m_programBoxes;
     QSet<QString> m_seen;
 };
 
@@ -625,11 +667,151 @@ std::unique_ptr<QWidget> VarietyEditWithVariety()
     return form;
 }
 
+// The stoppage-reason keypad as the productivity plugin opens it when its
+// logger prompts for an event: the card's dictionary in, the operator the
+// set-up keeps shown.
+std::unique_ptr<QWidget> StoppageKeypadAsTheLoggerPrompts()
+{
+    StoppageReasonsOnTheCard();
+    auto keypad = std::make_unique<CodeNumberKeyboard>(nullptr, "CodeNumberKeyboard");
+    keypad->SetCategory(CDataDictionary::eStoppageReason);
+    keypad->SetOperator(QStringLiteral("7 - Driver one"));
+    return keypad;
+}
+
+// A boom controller's form as the implement calibration's buttons open it:
+// on the controller (answering on the test hub), found as the program finds
+// it while the form lives.
+template <class T>
+std::unique_ptr<QWidget> OnTheBoomController()
+{
+    CVRNalve* driver = &ScreenRigs::Swiftarm().Driver();
+    NalveForms::SetDriverFinder([driver] { return driver; });
+    auto form = std::make_unique<T>();
+    QObject::connect(form.get(), &QObject::destroyed, [] { NalveForms::SetDriverFinder(nullptr); });
+    return form;
+}
+
+// The boom controller's setup as its plugin's setup opens it: on the
+// controller answering on the test hub.
+std::unique_ptr<QWidget> SprayerSetupOnItsController()
+{
+    auto form = std::make_unique<CVRNalveSetup>();
+    form->setVRController(&ScreenRigs::Swiftarm().Driver());
+    return form;
+}
+
+// The plane editor as the levelling plugin's plane key opens it: on a site
+// with its master benchmark and two more surveyed 150 m east and north of
+// it, a plane of 0.10 % fall to the east and 0.05 % to the north through
+// the master.
+std::unique_ptr<QWidget> PlaneEditOnABenchedSite()
+{
+    static CGradeonSystem site;
+    if (site.GetNumBenchmarks() < 3) {
+        const LLAPoint master{-33.8652, -151.2064, 76.5};
+        const double metreOfLatitude = 111320.0;
+        const double metreOfLongitude = metreOfLatitude * std::cos(master.latitude * M_PI / 180.0);
+        site.SetOrigin(CPosition(master, true));
+        site.AddSurveyPoint(
+            CPosition(LLAPoint{master.latitude, master.longitude + 150.0 / metreOfLongitude, master.altitude - 0.15}, true));
+        site.AddSurveyPoint(
+            CPosition(LLAPoint{master.latitude + 150.0 / metreOfLatitude, master.longitude, master.altitude - 0.075}, true));
+        SPlaneDesign plane;
+        plane.m_xSlope = -0.001f;
+        plane.m_ySlope = -0.0005f;
+        plane.m_offset = 0.0f;
+        site.SetPlaneDesign(plane);
+    }
+    auto form = std::make_unique<PlaneEditDialog>();
+    form->setGDSystem(&site);
+    return form;
+}
+
+// The plugin selection as the configuration screen's Plugins key opens it,
+// on a display set up for a steered planter: the steering and the product
+// control active, the others not.
+std::unique_ptr<QWidget> PluginsOfASteeredPlanter()
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    ConfigItem* root = CSystem::getConfigRoot();
+    if (!manager || !root)
+        return nullptr;
+    for (CPlugin* plugin : manager->getPlugins()) {
+        const QString name = plugin->name(0);
+        root->setBool("plugins." + name.toStdString() + ".active",
+                      name == "Steerline" || name == "Multi-Application Control");
+    }
+    // Each plugin on its node, as the system's start gives them.
+    manager->configure(root->getItem("plugins", true));
+    return std::make_unique<SelectPluginsDialog>(manager);
+}
+
+// The model list as the vehicle edit's "Select Vehicle" opens it: the
+// card's vehicle database with the profiles of a few models (the walk's own,
+// never a product's), the first chosen.
+std::unique_ptr<QWidget> VehicleModelsOfTheDatabase()
+{
+    const QString folder = VehicleProfiles::DatabaseFolder();
+    QDir().mkpath(folder);
+    for (const char* model : {"Row crop 240", "Articulated 600", "Sprayer SP 36"}) {
+        QFile profile(folder + "/" + QString::fromLatin1(model) + ".vdb");
+        if (profile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            profile.write(QByteArray("sag: 1\nvms: \"") + model + "\"\n");
+    }
+    auto form = std::make_unique<CSelectVehicleModelDialog>();
+    form->SetDirectory(folder);
+    form->SetFilter(QStringLiteral("*.vdb"));
+    form->FillFileList();
+    return form;
+}
+
+// The manual flush as the boom setup's flush button opens it, once the
+// driver has confirmed: on the boom controller (answering on the test hub),
+// its settings reloaded.
+std::unique_ptr<QWidget> FlushWithItsController()
+{
+    CVRNalve& driver = ScreenRigs::Swiftarm().Driver();
+    auto form = std::make_unique<CNalveFlushDialog>();
+    form->setVRController(&driver);
+    driver.ReloadSettings();
+    return form;
+}
+
+// The flow calibration's result as its test hands it on: the flow the
+// controller averaged over the test, 38.4 L/min over the boom.
+std::unique_ptr<QWidget> FlowResultOfATest()
+{
+    auto form = std::make_unique<CFlowCalibrationResultDialog>();
+    form->SetAveragedFlow(38.4);
+    return form;
+}
+
+// The flow the driver measured at a nozzle, typed in: 1.55 L/min (the
+// field takes litres, and shows 0.41 gal/min in imperial units).
+void MeasuredFlowTyped(QWidget* form)
+{
+    On<CFlowCalibrationResultDialog>([](CFlowCalibrationResultDialog& result) {
+        CLineEditX* measured = result.GetMeasuredField();
+        measured->SetDouble(1.55, 2);
+        // As the keypad announces the value typed.
+        Q_EMIT measured->ValueChanged();
+    })(form);
+}
+
 // The save form as the vehicle edit's "Save Vehicle To File" opens it: the
 // saved configurations' folder and the name it proposes (at a fixed time,
 // so that both units' pictures propose the same).
 std::unique_ptr<QWidget> SaveVehicleConfigAsProposed()
 {
+    // The configuration the driver saved at the start of the season.
+    QDir().mkpath(VehicleProfiles::SavedConfigFolder());
+    QFile saved(VehicleProfiles::SavedConfigFolder() + "/" +
+                VehicleProfiles::ProposedConfigFileName(QDateTime(QDate(2026, 3, 2), QTime(16, 5)),
+                                                        eSteeringPurposeVehicle));
+    if (saved.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        saved.write(QByteArray("vms: \"") + ScreenRigs::CSteeringRig::kModel + "\"\n");
+    saved.close();
     auto form = std::make_unique<CSaveVehicleConfigDialog>();
     form->SetDirectory(VehicleProfiles::SavedConfigFolder());
     form->SetFilter(QStringLiteral("*.cfg"));
@@ -805,6 +987,21 @@ std::function<void(QWidget*)> Press(const char* button)
     };
 }
 
+// A touch on the row of the tree of that name that shows the text.
+std::function<void(QWidget*)> ChooseInTree(const char* tree, const char* row)
+{
+    return [tree, row](QWidget* form) {
+        auto* view = form->findChild<QTreeWidget*>(QString::fromLatin1(tree));
+        const QList<QTreeWidgetItem*> found =
+            view ? view->findItems(QString::fromLatin1(row), Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem*>();
+        if (found.isEmpty()) {
+            ADD_FAILURE() << "no row \"" << row << "\" in " << tree;
+            return;
+        }
+        view->setCurrentItem(found.first());
+    };
+}
+
 // The product-control plugin's setup, calibration menu and diagnostics, as
 // the configuration screen runs them.
 void OpenSetupHub()
@@ -820,6 +1017,19 @@ void OpenCalibrationMenu()
 void OpenProductDiagnostics()
 {
     ProductControl().Plugin().runDiagnostics(0);
+}
+
+// The diagnostics after a day's planting: the alarms the master raised
+// logged by the plugin as it logs them.
+void OpenProductDiagnosticsAfterADay()
+{
+    CKeltoPlugin& plugin = ProductControl().Plugin();
+    if (plugin.ReadFaultLogFile().isEmpty()) {
+        plugin.AddFaultLogEntry(3, QStringLiteral("Row 7 blocked"));
+        plugin.AddFaultLogEntry(12, QStringLiteral("Channel 2 product low"));
+        plugin.AddFaultLogEntry(5, QStringLiteral("Ground speed signal lost"));
+    }
+    OpenProductDiagnostics();
 }
 
 // A form the setup hub opens with one of its buttons.
@@ -1011,7 +1221,9 @@ const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
     Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
-    OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
+    WithPages(OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
+              {{"MasterSwitch", ChooseInTree("sensorListView", "Master Switch")},
+               {"ImplementLiftSwitch", ChooseInTree("sensorListView", "Implement Lift Switch")}}),
     Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialog", eLiquidChannel),
@@ -1040,7 +1252,7 @@ const SScreen kScreens[] = {
     OpenedBy("CFillDiskDialog", "CFillDiskDialog",
              Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
                     FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
-    Form<CFlowCalibrationResultDialog>("CFlowCalibrationResultDialog"),
+    {"CFlowCalibrationResultDialog", &FlowResultOfATest, {}, {&MeasuredFlowTyped}},
     Form<CFlowCalibrationSetupDialog>("CFlowCalibrationSetupDialog"),
     Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
     Form<CGDValveSetup>("CGDValveSetup"),
@@ -1060,10 +1272,18 @@ const SScreen kScreens[] = {
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
     WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
-    Form<CNalveFlushDialog>("CNalveFlushDialog"),
+    When({"CNalveFlushDialog", &FlushWithItsController, {}},
+         [](QWidget* form) {
+             // Flushing, the controller's tank volume and the flow through
+             // the open valves shown.
+             const auto* status = form->findChild<QLabel*>("status");
+             const auto* flow = form->findChild<QLabel*>("textCurrentFlow");
+             return status && status->text() == "Flushing." && flow && flow->text() != "n/a" &&
+                    !flow->text().startsWith("0.00");
+         }),
     When({"CNalveTestDialog", &NalveTestWithItsController, {}, {NalveTestSpraying()}}, &NalveTestConnected),
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
-    Form<CodeNumberKeyboard>("CodeNumberKeyboard"),
+    {"CodeNumberKeyboard", &StoppageKeypadAsTheLoggerPrompts, {}},
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
     Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
     Form<CRawSerialDataDialog>("CRawSerialDataDialog"),
@@ -1074,11 +1294,16 @@ const SScreen kScreens[] = {
              FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
     Form<CSelectDesignDialog>("CSelectDesignDialog"),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
-    Form<CSelectVehicleModelDialog>("CSelectVehicleModelDialog"),
+    {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
     Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
-    OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
-             FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
-             ChannelDetailsFills()),
+    When(OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
+                  FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
+                  ChannelDetailsFills()),
+         [](QWidget* form) {
+             // The constant in use, once the master has given it.
+             const auto* constant = form->findChild<QLabel*>("oldSpreaderConstantValue");
+             return constant && !constant->text().trimmed().isEmpty() && constant->text().trimmed() != "-";
+         }),
     OpenedBy("CSteerlineCalAntennaCompDialog", "CSteerlineCalAntennaCompDialog", FromSteeringCalibration(6)),
     OpenedBy("CSteerlineCalAutoDeadzoneDialog", "CSteerlineCalAutoDeadzoneDialog", FromSteeringCalibration(16)),
     OpenedBy("CSteerlineCalDividozorDialog", "CSteerlineCalDividozorDialog", FromSteeringCalibration(15)),
@@ -1128,16 +1353,19 @@ const SScreen kScreens[] = {
                  CVehicleDiagnosticsDialog::Run(nullptr, eSteeringPurposeVehicle);
              },
              {On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
-                 // A tractor at work beside its line, on the guidance page.
+                 // A tractor at work beside its line, on the guidance page,
+                 // at 9.5 km/h (the form takes metres a second, as the
+                 // controller reports them).
                  form.onButtonGuidance();
-                 form.SetSpeed(9.5f);
+                 form.SetSpeed(9.5f / 3.6f);
                  form.SetHeading(87.5f);
                  form.SetHeadingError(1.5f);
                  form.SetRoll(-0.8f);
                  form.SetXTE(0.04f);
                  form.SetGPSStatus(2, 14);
                  form.SetVehicleDirection(1);
-                 form.SetAggressiveness(1.0f);
+                 // The controller's default, 100 %.
+                 form.SetAggressiveness(0.5f);
                  form.SetXTEHistoryScale(1.0f);
              })},
              VehicleDiagnosticsFills()),
@@ -1149,13 +1377,24 @@ const SScreen kScreens[] = {
               {{"Guidance", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonGuidance)},
                {"Steering", Answered(On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonSteering),
                                      &SteeringPageReadings, "valve readings")},
-               {"Details", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonDetails)}}),
+               {"Details", On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
+                    // The controller's inertial readings of a tractor
+                    // driving on level ground (one g down), as its IMU
+                    // data gives them: gyros, then accelerometers, in volts
+                    // and scaled.
+                    form.onButtonDetails();
+                    form.SetGyroVoltages(2.52f, 2.49f, 2.61f);
+                    form.SetAccelerometerVoltages(2.50f, 2.48f, 3.01f);
+                    form.SetTurnRates(0.4f, -0.2f, 1.8f);
+                    form.SetAccelerations(0.02f, -0.05f, 1.00f);
+                    form.SetVehicleVoltage(13.8f);
+                })}}),
     ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
-    Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
-    Form<CVRNalvePressureCalibration>("CVRNalvePressureCalibration"),
-    Form<CVRNalveSetup>("CVRNalveSetup"),
-    Form<CVRNalveValveCalibration>("CVRNalveValveCalibration"),
+    {"CVRNalveFlowCalibration", &OnTheBoomController<CVRNalveFlowCalibration>, {}},
+    {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
+    {"CVRNalveSetup", &SprayerSetupOnItsController, {}},
+    {"CVRNalveValveCalibration", &OnTheBoomController<CVRNalveValveCalibration>, {}},
     Form<DebugDialog>("DebugDialog"),
     Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
     Form<DisplaySetup>("DisplaySetup"),
@@ -1181,7 +1420,7 @@ const SScreen kScreens[] = {
              return type && !type->text().isEmpty() && sensors && sensors->text().startsWith("8.1");
          }),
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
-             Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnostics)),
+             Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnosticsAfterADay)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
     Form<Keyboard>("Keyboard"),
     Form<MappingScreen>("MappingScreen"),
@@ -1198,7 +1437,13 @@ const SScreen kScreens[] = {
                         list->setCurrentRow(1);
                 }}}),
     Form<NalveErrorHistory>("NalveErrorHistory"),
-    Form<NalvePressureCalibrateDialog>("NalvePressureCalibrateDialog"),
+    When({"NalvePressureCalibrateDialog", &OnTheBoomController<NalvePressureCalibrateDialog>, {}},
+         [](QWidget* form) {
+             // Connected, and the box's pressure reading shown.
+             const auto* status = form->findChild<QLabel*>("status");
+             const auto* pressure = form->findChild<QLabel*>("pressure");
+             return status && status->text() == "OK" && pressure && pressure->text() != "-";
+         }),
     Form<NewAdminPwdDialog>("NewAdminPwdDialog"),
     {"NumberKeyboard", [] { return KeypadFor(eDistance); }, {}},
     {"NumberKeyboardDecimal", [] { return KeypadFor(eDecimal); }, {}},
@@ -1211,7 +1456,7 @@ const SScreen kScreens[] = {
      },
      {},
      {[](QWidget* keypad) { Press("buttonCustomUnit1")(keypad); }}},
-    Form<PlaneEditDialog>("PlaneEditDialog"),
+    {"PlaneEditDialog", &PlaneEditOnABenchedSite, {}},
     Form<RelativeHeightSetup>("RelativeHeightSetup"),
     Form<RemoteDeviceInterface>("RemoteDeviceInterface"),
     Form<RemoteOutputDialog>("RemoteOutputDialog"),
@@ -1225,7 +1470,7 @@ const SScreen kScreens[] = {
     Form<WrongPwdDialog>("WrongPwdDialog"),
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
     {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
-    {"SelectPluginsDialog", [] { return std::unique_ptr<QWidget>(new SelectPluginsDialog(CSystem::getPluginManager())); }, {}},
+    {"SelectPluginsDialog", &PluginsOfASteeredPlanter, {}},
     {"FormPointFeature",
      [] { return FeatureEditOf<FormPointFeature, CPointFeatureDictionary>(TypicalPointFeature()); },
      {}},

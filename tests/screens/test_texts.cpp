@@ -266,8 +266,8 @@ std::vector<SSaid> SaidTable()
              WideImplementCurrent();
              return std::make_unique<CFieldSelectDialog>();
          },
-         "textLabelImplementValue", "36.58 m application width, 32 sections, 96 rows",
-         "120' 0.0" + kInch + " application width, 32 sections, 96 rows", false},
+         "textLabelImplementValue", "36.58 m application width, 32 sections, 48 rows",
+         "120' 0.0" + kInch + " application width, 32 sections, 48 rows", false},
         {"keypad range", &KeypadForALength, "txtRange", "Range: 0.00 m ... 100.00 m",
          "Range: 0' 0.0" + kInch + " ... 328' 1.0" + kInch},
         {"row spacing beside the rows", &RowSensorsOfThePlanter, "rowWidth", "0.76 m", "2' 6.0" + kInch},
