@@ -1692,6 +1692,13 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         EXPECT_LE(repaired.distance, clean.distance + 0.5);
         EXPECT_GE(repaired.distance, clean.distance - step / interval * lostSeconds);
         EXPECT_NEAR(repaired.time, clean.time, lostSeconds + 2.0);
+        // The time to the tenth of a second the fixes give: the clean
+        // close's, less the driving the card lacks (the area the cut lost,
+        // at 3 m/s and 21 m), within a fix.
+        const double lostDriving = (clean.area - repaired.area) / (width * step / interval);
+        std::printf("%s: the card lacks %.2f s of driving; repaired time %.2f s for %.2f s logged before it\n", c.name,
+                    lostDriving, repaired.time, clean.time - lostDriving);
+        EXPECT_NEAR(repaired.time, clean.time - lostDriving, 1.5 * interval);
         // Closed at its last strip, the time the card's clock gave it.
         const QDateTime lastFix = start.addMSecs(now->load());
         EXPECT_LE(repaired.close, lastFix.addSecs(1));

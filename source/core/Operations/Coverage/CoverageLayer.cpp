@@ -483,6 +483,7 @@ void CCoverageLayer::WriteOpenStripsIfDue(double fixTime)
     int base = -1;
     size_t written = 0;
     WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, written);
+    ++m_CardWrites;
     // Without a base the file was not opened or not cut back: whatever
     // copies it holds are still behind the old base.
     if (base >= 0)
@@ -505,6 +506,7 @@ void CCoverageLayer::WritePending()
     int base = -1;
     size_t done = 0;
     WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, done);
+    ++m_CardWrites;
     if (base >= 0)
         m_ProvisionalBase = -1;
     m_Unwritten.erase(m_Unwritten.begin(), m_Unwritten.begin() + static_cast<std::ptrdiff_t>(done));
@@ -633,6 +635,11 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
             if (table.GetDate(eCovDateClosed, date) && table.GetTime(eCovTimeClosed, time))
                 m_EndTime = QDateTime(date, time.time());
         }
+        // The records close in whole seconds: the history may know the end
+        // within the second (a repaired visit's last fix).
+        const QDateTime ended = m_pCoverageHistory ? m_pCoverageHistory->GetLatestEnd() : QDateTime();
+        if (ended.isValid() && (!m_EndTime.isValid() || ended > m_EndTime))
+            m_EndTime = ended;
         if (!table.ReadRecord(0)) {
             table.Close(true);
             return;

@@ -220,6 +220,9 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     const int count = m_LayerCount.load();
     const int swath = static_cast<qint16>(nav->m_CurrentSwathNumber & 0xFFFF);
     const CFixMotion::SMotion motion = m_Motion.Take(fix);
+    unsigned writes = 0;
+    for (int i = 0; i < count; ++i)
+        writes += m_Layers[i].GetCardWrites();
     for (int i = 0; i < count; ++i) {
         m_Layers[i].SetSwathNumber(swath);
         m_Layers[i].OnFix(fix, motion);
@@ -254,6 +257,14 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     else
         m_pLastFix = std::make_shared<SGPSData>(fix);
     m_LastFixTimeMs = now;
+    // The coverage went to the card at this fix: the time logged with it
+    // goes into the coverage history's marks, for the repair of a visit a
+    // power cut ends (the strips' closing times are whole seconds).
+    for (int i = 0; i < count; ++i)
+        writes -= m_Layers[i].GetCardWrites();
+    if (writes != 0 && m_pOwner && m_bFieldActive.load() &&
+        !m_pOwner->GetCoverageHistory().NoteLoggedSoFar(CoverageWallClockNow(), m_LoggingTime.load()))
+        CProgramLog::Log(eLogWarning, "Coverage logging: the time logged could not be kept in the coverage history");
 }
 
 void CCoverageLoggingThread::OnOperationEvent(SThreadedMessagePtr)
