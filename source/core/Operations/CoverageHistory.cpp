@@ -263,6 +263,9 @@ bool CCoverageHistory::NoteLoggedSoFar(const QDateTime& when, double loggedSoFar
     if (m_Open.m_Period < 0 || m_Open.m_Period != m_CurrentPeriod || !m_Open.m_LoggingOn.isValid() ||
         when < m_Open.m_LoggingOn)
         return true;
+    // Several layers written at one fix: one save.
+    if (when == m_Open.m_LastFix && loggedSoFar == m_Open.m_LoggedSoFar)
+        return true;
     m_Open.m_LoggedSoFar = loggedSoFar;
     m_Open.m_LastFix = when;
     if (m_FileName.isEmpty())

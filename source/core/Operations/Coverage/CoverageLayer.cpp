@@ -482,8 +482,9 @@ void CCoverageLayer::WriteOpenStripsIfDue(double fixTime)
     const QString material = EventAccess().eventMaterial ? EventAccess().eventMaterial() : QString();
     int base = -1;
     size_t written = 0;
+    if (m_BeforeCardWrite)
+        m_BeforeCardWrite();
     WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, written);
-    ++m_CardWrites;
     // Without a base the file was not opened or not cut back: whatever
     // copies it holds are still behind the old base.
     if (base >= 0)
@@ -505,8 +506,9 @@ void CCoverageLayer::WritePending()
     const std::vector<const CCoveragePolygon*> polygons(m_Unwritten.begin(), m_Unwritten.end());
     int base = -1;
     size_t done = 0;
+    if (m_BeforeCardWrite)
+        m_BeforeCardWrite();
     WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, done);
-    ++m_CardWrites;
     if (base >= 0)
         m_ProvisionalBase = -1;
     m_Unwritten.erase(m_Unwritten.begin(), m_Unwritten.begin() + static_cast<std::ptrdiff_t>(done));
