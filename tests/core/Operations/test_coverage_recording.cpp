@@ -1627,8 +1627,10 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         QDir().mkpath(m_folder);
         const QString cutField = fieldFolder + "Cut";
         QDir(cutField).removeRecursively();
-        // The card's clock runs with the fixes.
-        const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+        // The card's clock runs with the fixes, from late in a second (the
+        // records' whole seconds then lack the most).
+        const QDateTime soon = QDateTime::currentDateTime().addSecs(1);
+        const QDateTime start = soon.addMSecs(950 - soon.time().msec());
         auto now = std::make_shared<std::atomic<qint64>>(0);
         SetCoverageWallClock([start, now] { return start.addMSecs(now->load()); });
 
