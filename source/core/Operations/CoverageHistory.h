@@ -21,12 +21,12 @@
 // While a visit runs, each switch of LOGGING to on saves the history at
 // once with the visit's period marked as open: its session then also
 // carries "logging_on" (the moment of that switch, in the same form) and
-// "logged_time" (seconds of coverage time logged before it). Each write of
-// the visit's coverage to the card notes, with them, "logged_so_far" (the
-// coverage time logged until then, to the tenth of a second) and
-// "last_fix" (the moment of the fix it was written at, in the form above):
-// the history is saved then, as often as the coverage is written and no
-// more. A power cut leaves them on the card for the repair of the visit;
+// "logged_time" (seconds of coverage time logged before it). Just before
+// each write of the visit's coverage to the card the history notes, with
+// them, "logged_so_far" (the coverage time logged up to the fix of that
+// write, to the tenth of a second below) and "last_fix" (the moment of that
+// fix, in the form above) and is saved: as often as the coverage is written
+// and no more (one save for the layers written at one fix). A power cut leaves them on the card for the repair of the visit;
 // the save at the visit's close writes no marks. A visit that switched LOGGING on and
 // covered nothing keeps its session, with its start and no coverage.
 //
