@@ -969,7 +969,11 @@ const double kNone = 1e308;
 // What a receiver's sentences say of the epoch of one GGA, read from the
 // text alone: the speed (km/h) and course (degrees) of the VTG of its epoch
 // (the epoch of the last timed sentence before the VTG: GGA, RMC, ZDA or
-// GST), none where the epoch has no VTG or the field is empty; the VDOP of
+// GST), none where the epoch has no VTG or the field is empty; a receiver
+// that sends no VTG says them in RMC (knots): those of the last RMC before
+// the GGA (of its epoch, or of the one before where the RMC follows the
+// GGA), none after a void one, an empty field saying what the last RMC
+// said; the VDOP of
 // the first GSA with a solution among those since the GGA before, and
 // among those after it up to the next (none when none of them has one):
 // the fix leaves at its GGA, or with a receiver that sends its VTG after
@@ -998,6 +1002,8 @@ std::vector<SEpochSays> WhatTheSentencesSay(const std::string& stream)
         double speed, course;
     };
     std::vector<std::pair<std::string, SMotion>> vtgs; // by epoch
+    std::vector<SMotion> rmcs;                        // the last RMC's, by GGA
+    SMotion rmc = {kNone, kNone};
     std::vector<SEpochSays> says;
     std::string epoch;
     bool gsaSince = false;
@@ -1018,6 +1024,18 @@ std::vector<SEpochSays> WhatTheSentencesSay(const std::string& stream)
         const bool ours = line.compare(1, 2, "GP") == 0 || line.compare(1, 2, "GN") == 0;
         if (ours && (name == "GGA" || name == "RMC" || name == "ZDA" || name == "GST") && f.size() > 1)
             epoch = f[1];
+        if (ours && name == "RMC" && f.size() > 9) {
+            if (f[2] != "A") {
+                rmc = {kNone, kNone};
+            } else {
+                const double knots = FieldValue(f, 7);
+                const double course = FieldValue(f, 8);
+                if (knots != kNone)
+                    rmc.speed = knots * 1.852;
+                if (course != kNone)
+                    rmc.course = course == 360.0 ? 0.0 : course;
+            }
+        }
         if (ours && name == "VTG" && f.size() > 7) {
             const double course = FieldValue(f, 1);
             vtgs.push_back({epoch, {FieldValue(f, 7), course == 360.0 ? 0.0 : course}});
@@ -1036,9 +1054,14 @@ std::vector<SEpochSays> WhatTheSentencesSay(const std::string& stream)
             s.utc = f[1].substr(0, 2) + ":" + f[1].substr(2, 2) + ":" + f[1].substr(4, 2) + "." + f[1].substr(7, 1);
             s.before = since;
             says.push_back(s);
+            rmcs.push_back(rmc);
             gsaSince = solutionSince = false;
             vdopSince = kNone;
         }
+    }
+    for (std::size_t k = 0; k < says.size() && vtgs.empty(); ++k) {
+        says[k].speed = rmcs[k].speed;
+        says[k].course = rmcs[k].course;
     }
     for (SEpochSays& s : says) {
         for (const auto& vtg : vtgs) {
@@ -1178,8 +1201,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(STrackedLog{"gpsd-ublox-zed-f9p-nmea.log", "parked, speed without a course, GSA after GGA"},
                       STrackedLog{"gpsd-navika-100-fix.log", "parked, speed and course, GSA after GGA"},
                       STrackedLog{"gpsd-skytraq-dgps.log", "VTG and GSA after GGA"},
-                      STrackedLog{"gpsd-quectel-L70.log", "no VTG, GSA after GGA"},
-                      STrackedLog{"gpsd-bu353-glonass.log", "no VTG, GSA before GGA, losing its fix"}),
+                      STrackedLog{"gpsd-quectel-L70.log", "no VTG, RMC before GGA, GSA after GGA"},
+                      STrackedLog{"gpsd-bu353-glonass.log", "no VTG, RMC after GGA, GSA before GGA, losing its fix"}),
     [](const ::testing::TestParamInfo<STrackedLog>& info) {
         std::string name;
         for (const char* c = info.param.file + 5; *c && *c != '.'; ++c)

@@ -323,7 +323,16 @@ bool CEventRecord::RepairCutVisit(const QString& fieldFolder, int index)
                          name.constData(), when.constData());
         return true;
     }
-    const QDateTime closed = repair.m_lastClose > opened ? repair.m_lastClose : opened;
+    QDateTime closed = repair.m_lastClose > opened ? repair.m_lastClose : opened;
+    // The visit was open at the last fix its coverage was written at: the
+    // record's whole seconds close it at the second after (the cut came
+    // later still, before the next write).
+    if (repair.m_lastFix.isValid()) {
+        const QDateTime second = repair.m_lastFix.addMSecs(-repair.m_lastFix.time().msec());
+        const QDateTime after = second < repair.m_lastFix ? second.addSecs(1) : second;
+        if (after > closed)
+            closed = after;
+    }
     const double duration = static_cast<double>(opened.secsTo(closed));
     // Driving with the sections on fits in the visit (the estimate of the
     // strips that start afresh may not, by the card's whole seconds).

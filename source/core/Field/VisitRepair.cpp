@@ -28,6 +28,13 @@ const double kJoinGap = 0.5; // m
 // A strip's height beyond this (m) is no height: it is taken at the
 // ellipsoid.
 const double kHighest = 100000.0;
+// The interval to the first fix after LOGGING goes on counts in the logged
+// time: room for it (s).
+const double kFixRoom = 1.0;
+// The history is saved just before the coverage is written: a cut between
+// the two leaves its fix up to a write interval of the open strips (2 s)
+// and the closings' whole second after the last strip on the card (s).
+const double kWriteRoom = 3.0;
 
 // Metres per radian of latitude and of longitude at a height above the
 // WGS84 ellipsoid (the strips lie at the height their records give, as the
@@ -273,6 +280,23 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
         repair.m_loggedBefore = open.m_LoggedBefore;
         const double since = std::max(0.0, open.m_LoggingOn.msecsTo(repair.m_lastClose) / 1000.0);
         repair.m_time = std::min(repair.m_time, open.m_LoggedBefore + since);
+        // The time logged at the last write of the coverage, to the tenth
+        // of a second, is the larger sound figure: it is taken when it fits
+        // in the time LOGGING was on until its fix (with a fix's interval
+        // of room) and that fix is no later than the strips on the card
+        // allow (the last one closed then, or one write before).
+        if (open.m_LoggedSoFar >= 0.0 && open.m_LastFix.isValid() && open.m_LastFix >= open.m_LoggingOn) {
+            const double bound = open.m_LoggedBefore + open.m_LoggingOn.msecsTo(open.m_LastFix) / 1000.0 + kFixRoom;
+            const bool onTheCard = open.m_LastFix.msecsTo(repair.m_lastClose) > -kWriteRoom * 1000.0;
+            if (open.m_LoggedSoFar <= bound && onTheCard) {
+                repair.m_time = std::max(repair.m_time, open.m_LoggedSoFar);
+                repair.m_lastFix = open.m_LastFix;
+            } else {
+                CProgramLog::Log(eLogWarning, "Visit repair: the coverage history's logged time %.1f s at %s does not "
+                                              "fit the visit; the strips' times are taken",
+                                 open.m_LoggedSoFar, qPrintable(open.m_LastFix.toString(Qt::ISODateWithMs)));
+            }
+        }
     }
     return true;
 }
@@ -303,5 +327,7 @@ bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair)
         return true;
     if (!resumed)
         history.NotePeriodStart(repair.m_firstClose);
+    history.NotePeriodEnd(repair.m_lastFix.isValid() && repair.m_lastFix > repair.m_lastClose ? repair.m_lastFix
+                                                                                                : repair.m_lastClose);
     return history.Save();
 }

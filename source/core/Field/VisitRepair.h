@@ -22,6 +22,10 @@
 // kept the moment (and the coverage time logged before it): the visit's
 // session starts at the first such moment, and its time is no more than
 // that logged time plus the time from the last switch to the last strip.
+// The history also kept the time logged at the last write of the coverage
+// and the moment of its fix, to the tenth of a second: where it fits in
+// that bound, the larger of it and the strips' figure is the visit's time,
+// and the visit was open until that moment (its session's end).
 // Positions are taken on a plane tangent at each strip's first point, at
 // the height its record gives (as the layer's reload places the strips, so
 // that the repaired area is the one the reloaded layer and the summary
@@ -45,6 +49,9 @@ struct SVisitRepair
     // (null when it kept none of this visit) and the time logged before.
     QDateTime m_loggingOn;
     double m_loggedBefore = 0.0; // s
+    // The fix of the last write of the coverage the history kept, when its
+    // logged time was taken (null otherwise).
+    QDateTime m_lastFix;
     // Area per (material id, layer) of every layer, in m^2.
     std::map<std::pair<int, int>, double> m_areaByMaterial;
 };

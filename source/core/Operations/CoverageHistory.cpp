@@ -17,8 +17,11 @@ namespace {
 
 const qint64 kMaxHistoryBytes = 4 * 1024 * 1024;
 const char* const kStartAttribute = "start_time";
+const char* const kEndAttribute = "end_time";
 const char* const kLoggingOnAttribute = "logging_on";
 const char* const kLoggedTimeAttribute = "logged_time";
+const char* const kLoggedSoFarAttribute = "logged_so_far";
+const char* const kLastFixAttribute = "last_fix";
 
 // A date and time attribute of a session; null when absent or unreadable
 // (logged).
@@ -71,7 +74,7 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
 }
 
 bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period>& periods,
-                             std::vector<QDateTime>& starts, SOpenVisit* open)
+                             std::vector<QDateTime>& starts, SOpenVisit* open, std::vector<QDateTime>* ends)
 {
     if (open)
         *open = SOpenVisit();
@@ -93,6 +96,16 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
             open->m_Period = static_cast<int>(periods.size());
             open->m_LoggingOn = loggingOn;
             open->m_LoggedBefore = logged;
+            // The last write's marks, when they read as a time and a moment.
+            const QDateTime lastFix = TimeAttribute(session, kLastFixAttribute);
+            const double soFar = session->DoubleAttribute(kLoggedSoFarAttribute, -1.0);
+            if (lastFix.isValid() && std::isfinite(soFar) && soFar >= 0.0) {
+                open->m_LoggedSoFar = soFar;
+                open->m_LastFix = lastFix;
+            } else if (session->Attribute(kLoggedSoFarAttribute) || session->Attribute(kLastFixAttribute)) {
+                CProgramLog::Log(eLogWarning, "Coverage history: the open session's logged time so far is not "
+                                              "readable; it is left out");
+            }
         }
         Period period;
         for (const tinyxml2::XMLElement* coverage = session->FirstChildElement("coverage"); coverage;
@@ -110,6 +123,8 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
         }
         periods.push_back(std::move(period));
         starts.push_back(start);
+        if (ends)
+            ends->push_back(TimeAttribute(session, kEndAttribute));
     }
     return true;
 }
@@ -128,8 +143,9 @@ bool CCoverageHistory::Load()
     }
     std::vector<Period> periods;
     std::vector<QDateTime> starts;
+    std::vector<QDateTime> ends;
     SOpenVisit open;
-    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods, starts, &open)) {
+    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods, starts, &open, &ends)) {
         CProgramLog::Log(eLogError, "Error loading coverage history.");
         const QString aside = FreeAsideName(m_FileName);
         if (QFile::rename(m_FileName, aside))
@@ -145,6 +161,7 @@ bool CCoverageHistory::Load()
     for (size_t i = 0; i < periods.size(); ++i) {
         m_Periods.push_back(std::move(periods[i]));
         m_Starts.push_back(i < starts.size() ? starts[i] : QDateTime());
+        m_Ends.push_back(i < ends.size() ? ends[i] : QDateTime());
     }
     return true;
 }
@@ -167,11 +184,20 @@ bool CCoverageHistory::Write(bool marks)
         tinyxml2::XMLElement* session = document.NewElement("session");
         if (p < m_Starts.size() && m_Starts[p].isValid())
             session->SetAttribute(kStartAttribute, m_Starts[p].toString(Qt::ISODateWithMs).toUtf8().constData());
+        if (p < m_Ends.size() && m_Ends[p].isValid())
+            session->SetAttribute(kEndAttribute, m_Ends[p].toString(Qt::ISODateWithMs).toUtf8().constData());
         if (marks && current && static_cast<int>(p) == m_Open.m_Period && m_Open.m_LoggingOn.isValid()) {
             session->SetAttribute(kLoggingOnAttribute,
                                   m_Open.m_LoggingOn.toString(Qt::ISODateWithMs).toUtf8().constData());
             std::snprintf(number, sizeof number, "%.3f", m_Open.m_LoggedBefore);
             session->SetAttribute(kLoggedTimeAttribute, number);
+            if (m_Open.m_LastFix.isValid() && m_Open.m_LoggedSoFar >= 0.0) {
+                // Tenths, never more than was logged.
+                std::snprintf(number, sizeof number, "%.1f", std::floor(m_Open.m_LoggedSoFar * 10.0) / 10.0);
+                session->SetAttribute(kLoggedSoFarAttribute, number);
+                session->SetAttribute(kLastFixAttribute,
+                                      m_Open.m_LastFix.toString(Qt::ISODateWithMs).toUtf8().constData());
+            }
         }
         event->InsertEndChild(session);
         for (const SCoverageHistoryEntry& entry : period) {
@@ -206,6 +232,7 @@ void CCoverageHistory::Reset()
     m_CurrentPeriod = -1;
     m_Periods.clear();
     m_Starts.clear();
+    m_Ends.clear();
     m_Open = SOpenVisit();
 }
 
@@ -214,17 +241,35 @@ bool CCoverageHistory::NoteLoggingOn(const QDateTime& when, double loggedBefore)
     if (!when.isValid())
         return false;
     QMutexLocker guard(&m_Lock);
-    if (m_CurrentPeriod < 0) {
-        m_Periods.emplace_back();
-        m_Starts.emplace_back();
-        m_CurrentPeriod = static_cast<int>(m_Periods.size()) - 1;
-    }
+    if (m_CurrentPeriod < 0)
+        OpenPeriod();
     KeepEarlierStart(when);
     m_Open.m_Period = m_CurrentPeriod;
     m_Open.m_LoggingOn = when;
     m_Open.m_LoggedBefore = std::isfinite(loggedBefore) && loggedBefore > 0.0 ? loggedBefore : 0.0;
+    m_Open.m_LoggedSoFar = -1.0;
+    m_Open.m_LastFix = QDateTime();
     if (m_FileName.isEmpty())
         return true; // no event folder: nothing to keep
+    return Write(true);
+}
+
+bool CCoverageHistory::NoteLoggedSoFar(const QDateTime& when, double loggedSoFar)
+{
+    if (!when.isValid() || !std::isfinite(loggedSoFar) || loggedSoFar < 0.0)
+        return false;
+    QMutexLocker guard(&m_Lock);
+    // Only the visit that marked its period open while it runs.
+    if (m_Open.m_Period < 0 || m_Open.m_Period != m_CurrentPeriod || !m_Open.m_LoggingOn.isValid() ||
+        when < m_Open.m_LoggingOn)
+        return true;
+    // Several layers written at one fix: one save.
+    if (when == m_Open.m_LastFix && loggedSoFar == m_Open.m_LoggedSoFar)
+        return true;
+    m_Open.m_LoggedSoFar = loggedSoFar;
+    m_Open.m_LastFix = when;
+    if (m_FileName.isEmpty())
+        return true;
     return Write(true);
 }
 
@@ -247,11 +292,8 @@ bool CCoverageHistory::ResumeOpenVisit()
 void CCoverageHistory::AddArea(int materialType, int materialId, double area)
 {
     QMutexLocker guard(&m_Lock);
-    if (m_CurrentPeriod < 0) {
-        m_Periods.emplace_back();
-        m_Starts.emplace_back();
-        m_CurrentPeriod = static_cast<int>(m_Periods.size()) - 1;
-    }
+    if (m_CurrentPeriod < 0)
+        OpenPeriod();
     Period& period = m_Periods[static_cast<size_t>(m_CurrentPeriod)];
     for (SCoverageHistoryEntry& entry : period) {
         if (entry.m_MaterialId == materialId && entry.m_MaterialType == materialType) {
@@ -272,6 +314,26 @@ void CCoverageHistory::NotePeriodStart(const QDateTime& when)
         return;
     QMutexLocker guard(&m_Lock);
     KeepEarlierStart(when);
+}
+
+void CCoverageHistory::OpenPeriod()
+{
+    m_Periods.emplace_back();
+    m_Starts.emplace_back();
+    m_Ends.emplace_back();
+    m_CurrentPeriod = static_cast<int>(m_Periods.size()) - 1;
+}
+
+void CCoverageHistory::NotePeriodEnd(const QDateTime& when)
+{
+    if (!when.isValid())
+        return;
+    QMutexLocker guard(&m_Lock);
+    if (m_CurrentPeriod < 0 || static_cast<size_t>(m_CurrentPeriod) >= m_Ends.size())
+        return;
+    QDateTime& end = m_Ends[static_cast<size_t>(m_CurrentPeriod)];
+    if (!end.isValid() || when > end)
+        end = when;
 }
 
 void CCoverageHistory::KeepEarlierStart(const QDateTime& when)
@@ -304,6 +366,17 @@ QDateTime CCoverageHistory::GetEarliestStart() const
             earliest = start;
     }
     return earliest;
+}
+
+QDateTime CCoverageHistory::GetLatestEnd() const
+{
+    QMutexLocker guard(&m_Lock);
+    QDateTime latest;
+    for (const QDateTime& end : m_Ends) {
+        if (end.isValid() && (!latest.isValid() || end > latest))
+            latest = end;
+    }
+    return latest;
 }
 
 int CCoverageHistory::GetCurrentPeriod() const

@@ -13,6 +13,7 @@
 namespace {
 
 const double kDegreesToRadians = 0.017453292519943295;
+const double kKmhPerKnot = 1.852;
 const qint64 kDropLogIntervalMs = 60000;
 const int kMaxSatellites = 99;
 const long long kDayMs = 86400000LL;
@@ -1058,16 +1059,34 @@ bool CNMEASentenceParser::ParseGST()
 
 bool CNMEASentenceParser::ParseRMC()
 {
-    // Only the epoch and the date: the position and the motion come from
-    // GGA and VTG. 10 fields at least.
+    // The epoch and the date; the position comes from GGA. The speed over
+    // ground (knots, to 1080: the VTG's 2000 km/h) and the course (0 to 360
+    // degrees) are the fix's motion in an epoch without a VTG: a receiver
+    // that sends both has the VTG's. 10 fields at least.
     CFields fields = Fields();
     const SText utc = fields.Text();
-    fields.Skip(7); // status, position, speed and course
+    const SText status = fields.Text();
+    fields.Skip(4); // the position
+    bool speedGiven = false, courseGiven = false;
+    const double knots = fields.Number(&speedGiven);
+    const double course = fields.Number(&courseGiven);
     const SText d = fields.Text();
     if (!fields.Complete())
         return false;
+    if (!InRange(course, courseGiven, 0.0, 360.0, "course out of range") ||
+        !InRange(knots, speedGiven, 0.0, 2000.0 / kKmhPerKnot, "speed out of range"))
+        return true;
     const STimeField clock = ReadTime(utc, Limit(), false);
     EnterEpoch(clock.key, clock.msOfDay);
+    // A void fix ("V") says the receiver knows no motion: none stays from
+    // before it.
+    if (m_epoch == kNoEpoch || m_vtgEpoch != m_epoch) {
+        const bool valid = FirstIs(status, 'A');
+        if (courseGiven || !valid)
+            m_fix.m_Heading = valid ? (course >= 360.0 ? 0.0 : course) * kDegreesToRadians : kFPLNullDouble;
+        if (speedGiven || !valid)
+            m_fix.m_Speed = valid ? knots * kKmhPerKnot : kFPLNullDouble;
+    }
     if (clock.msOfDay < 0 || d.n != 6)
         return true;
     for (int i = 0; i < 6; ++i)

@@ -1,8 +1,9 @@
 #ifndef CORE_RECEIVER_NMEASENTENCEPARSER_H
 #define CORE_RECEIVER_NMEASENTENCEPARSER_H
 
-// Cuts NMEA 0183 text into sentences and takes GGA, VTG, ZDA, GST, the date
-// of RMC and the dilutions of GSA into one GPS fix. It runs on the NMEA
+// Cuts NMEA 0183 text into sentences and takes GGA, VTG, ZDA, GST, RMC (its
+// date, and its speed and course where no VTG says them) and the dilutions
+// of GSA into one GPS fix. It runs on the NMEA
 // processing thread alone (no lock): the thread hands it the bytes the port
 // delivered and publishes what it reports.
 //
@@ -32,7 +33,11 @@
 // row) has the GGA held until its VTG comes, a sentence of the next epoch
 // comes or kVTGWaitMs pass (ReleaseOverdue), so that the fix always carries
 // the course and speed of its own epoch. A receiver whose VTG keeps missing
-// the wait is no longer waited for.
+// the wait is no longer waited for. A receiver that sends no VTG gives its
+// speed over ground (knots, taken as km/h) and course in RMC: a valid
+// RMC's motion goes with the next fix unless the VTG of its epoch came
+// (the VTG's wins), and no GGA waits for an RMC (the fix of a receiver
+// that sends its RMC after the GGA carries the epoch before's).
 //
 // The PDOP and VDOP of a fix are those of the last GSA when it came at most
 // kDOPHoldMs of receiver time before the fix's epoch (a receiver sends GSA

@@ -1627,8 +1627,10 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         QDir().mkpath(m_folder);
         const QString cutField = fieldFolder + "Cut";
         QDir(cutField).removeRecursively();
-        // The card's clock runs with the fixes.
-        const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+        // The card's clock runs with the fixes, from late in a second (the
+        // records' whole seconds then lack the most).
+        const QDateTime soon = QDateTime::currentDateTime().addSecs(1);
+        const QDateTime start = soon.addMSecs(950 - soon.time().msec());
         auto now = std::make_shared<std::atomic<qint64>>(0);
         SetCoverageWallClock([start, now] { return start.addMSecs(now->load()); });
 
@@ -1692,6 +1694,13 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         EXPECT_LE(repaired.distance, clean.distance + 0.5);
         EXPECT_GE(repaired.distance, clean.distance - step / interval * lostSeconds);
         EXPECT_NEAR(repaired.time, clean.time, lostSeconds + 2.0);
+        // The time to the tenth of a second the fixes give: the clean
+        // close's, less the driving the card lacks (the area the cut lost,
+        // at 3 m/s and 21 m), within a fix.
+        const double lostDriving = (clean.area - repaired.area) / (width * step / interval);
+        std::printf("%s: the card lacks %.2f s of driving; repaired time %.2f s for %.2f s logged before it\n", c.name,
+                    lostDriving, repaired.time, clean.time - lostDriving);
+        EXPECT_NEAR(repaired.time, clean.time - lostDriving, 1.5 * interval);
         // Closed at its last strip, the time the card's clock gave it.
         const QDateTime lastFix = start.addMSecs(now->load());
         EXPECT_LE(repaired.close, lastFix.addSecs(1));

@@ -741,6 +741,77 @@ TEST_F(NMEAEpochTest, EveryGGAGoesOutWithTheVTGOfItsOwnEpoch)
     }
 }
 
+// A receiver without VTG gives its speed over ground (knots) and course in
+// RMC: the fix carries them in km/h and radians, from the RMC of its own
+// epoch when that comes first, else (RMC after GGA, as the SiRF of the
+// shared BU-353 log sends it) from the epoch before's, for no GGA waits
+// for an RMC. Where a VTG comes too, its motion is the fix's, whichever
+// comes first; a void RMC leaves none.
+TEST_F(NMEAEpochTest, AReceiverWithoutVTGGivesItsSpeedAndCourseInRMC)
+{
+    // The RMC of an epoch: 2 knots a second, course 10 degrees a second
+    // plus 5; the VTG's course 10 degrees a second, speed the second.
+    auto RMC = [](int second, char status) {
+        char body[128];
+        std::snprintf(body, sizeof body, "GPRMC,1000%02d.00,%c,4807.038,N,01131.000,E,%d.00,%d.50,150326,,,A", second,
+                      status, 2 * second, 10 * second + 5);
+        return WithChecksum(body);
+    };
+    struct SOrder {
+        const char* name;
+        std::vector<std::string> kinds; // of one epoch, in order
+        char status;                    // of its RMC
+        int lag;                        // the fix carries the motion of this many epochs before
+        bool vtg;                       // the motion is the VTG's (else the RMC's)
+    };
+    const SOrder orders[] = {
+        {"RMC GGA (Quectel L70)", {"RMC", "GGA"}, 'A', 0, false},
+        {"RMC ZDA GGA", {"RMC", "ZDA", "GGA"}, 'A', 0, false},
+        {"GGA RMC ZDA (SiRF)", {"GGA", "RMC", "ZDA"}, 'A', 1, false},
+        {"ZDA VTG RMC GGA", {"ZDA", "VTG", "RMC", "GGA"}, 'A', 0, true},
+        {"RMC VTG GGA", {"RMC", "VTG", "GGA"}, 'A', 0, true},
+        {"GGA VTG RMC", {"GGA", "VTG", "RMC"}, 'A', 0, true},
+        {"RMC GGA, void", {"RMC", "GGA"}, 'V', 0, false},
+    };
+    // A valid RMC first: the void ones that follow take its motion away.
+    for (const SOrder& order : orders) {
+        SCOPED_TRACE(order.name);
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        const std::string first = RMC(0, 'A') + "\r\n";
+        fresh.Feed(first.data(), static_cast<int>(first.size()));
+        const int epochs = 6;
+        for (int s = 1; s <= epochs; ++s) {
+            for (const std::string& kind : order.kinds) {
+                const std::string line = (kind == "GGA"   ? GGA(s, 0)
+                                          : kind == "VTG" ? VTG(s)
+                                          : kind == "RMC" ? RMC(s, order.status)
+                                                          : Timed(kind.c_str(), s, 0)) + "\r\n";
+                fresh.Feed(line.data(), static_cast<int>(line.size()));
+            }
+        }
+        ASSERT_EQ(got.fixes.size(), static_cast<std::size_t>(epochs));
+        // A receiver that sends its VTG after the GGA is waited for from its
+        // third epoch on.
+        for (int k = order.lag + 2; k < epochs; ++k) {
+            SCOPED_TRACE(k);
+            const SGPSData& fix = got.fixes[static_cast<std::size_t>(k)];
+            const int second = k + 1 - order.lag;
+            if (order.status != 'A') {
+                EXPECT_EQ(fix.m_Speed, kFPLNullDouble) << "a void RMC gives no speed";
+                EXPECT_EQ(fix.m_Heading, kFPLNullDouble) << "a void RMC gives no course";
+            } else if (order.vtg) {
+                EXPECT_DOUBLE_EQ(fix.m_Speed, second);
+                EXPECT_NEAR(fix.m_Heading, 10.0 * second * M_PI / 180.0, 1e-9);
+            } else {
+                EXPECT_NEAR(fix.m_Speed, 2.0 * second * 1.852, 1e-9) << "knots in km/h";
+                EXPECT_NEAR(fix.m_Heading, (10.0 * second + 5.5) * M_PI / 180.0, 1e-9);
+            }
+        }
+    }
+}
+
 // A receiver that sends its VTG after the GGA but skips one: the GGA waits
 // kVTGWaitMs on the port clock, no longer; after three waits in a row that
 // end without the VTG it is not waited for again.

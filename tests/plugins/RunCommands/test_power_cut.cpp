@@ -362,6 +362,12 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_NEAR(area, loaded, 0.01 + 1e-6 * loaded) << "the summary's area and Cover_Area are one figure";
     EXPECT_NEAR(repairedDistance, distance, 3.0 * 2.5 + 0.02 * distance);
     EXPECT_NEAR(repairedTime, time, 2.5 + 0.05 * time);
+    // The time to the tenth of a second the fixes give: what was logged
+    // until the card's last write of the coverage, the logging time at the
+    // cut less the driving the cut lost.
+    std::printf("%s: logging time %.2f s at the cut, %.2f s less the driving lost; repaired %.2f s\n", cut.name, time,
+                time - lost, repairedTime);
+    EXPECT_NEAR(repairedTime, time - lost, 0.3);
     EXPECT_GE(duration, repairedTime - 1.0);
     if (testtools::HaveTool("dbfdump")) {
         const std::string out = testtools::RunCommand("dbfdump -m " + Quoted(history.toStdString()) + " 2>&1");

@@ -482,6 +482,8 @@ void CCoverageLayer::WriteOpenStripsIfDue(double fixTime)
     const QString material = EventAccess().eventMaterial ? EventAccess().eventMaterial() : QString();
     int base = -1;
     size_t written = 0;
+    if (m_BeforeCardWrite)
+        m_BeforeCardWrite();
     WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, written);
     // Without a base the file was not opened or not cut back: whatever
     // copies it holds are still behind the old base.
@@ -504,6 +506,8 @@ void CCoverageLayer::WritePending()
     const std::vector<const CCoveragePolygon*> polygons(m_Unwritten.begin(), m_Unwritten.end());
     int base = -1;
     size_t done = 0;
+    if (m_BeforeCardWrite)
+        m_BeforeCardWrite();
     WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, done);
     if (base >= 0)
         m_ProvisionalBase = -1;
@@ -633,6 +637,11 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
             if (table.GetDate(eCovDateClosed, date) && table.GetTime(eCovTimeClosed, time))
                 m_EndTime = QDateTime(date, time.time());
         }
+        // The records close in whole seconds: the history may know the end
+        // within the second (a repaired visit's last fix).
+        const QDateTime ended = m_pCoverageHistory ? m_pCoverageHistory->GetLatestEnd() : QDateTime();
+        if (ended.isValid() && (!m_EndTime.isValid() || ended > m_EndTime))
+            m_EndTime = ended;
         if (!table.ReadRecord(0)) {
             table.Close(true);
             return;

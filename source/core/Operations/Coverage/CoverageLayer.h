@@ -103,6 +103,10 @@ public:
     // The file's record count before the open strips' provisional records;
     // -1 while none are on the card.
     int GetProvisionalBase() const { return m_ProvisionalBase; }
+    // Called just before each write of the layer's strips to the card
+    // (provisional copies and closed strips), on the thread that feeds
+    // the fixes: whoever keeps what goes with the coverage notes it then.
+    void SetBeforeCardWrite(std::function<void()> hook) { m_BeforeCardWrite = std::move(hook); }
 
     CCoveragePolygon* GetStrip(int i);
     int GetStripCount();
@@ -186,6 +190,7 @@ private:
     // Stored strips (owned by the store) whose record is not yet on the card.
     std::vector<CCoveragePolygon*> m_Unwritten;
     bool m_bWriteFailureShown;
+    std::function<void()> m_BeforeCardWrite;
     QString m_Name;
     // The layer's own view of the fixes, when it is fed on its own.
     CFixMotion m_Motion;

@@ -36,8 +36,10 @@ CCoverageLoggingThread::CCoverageLoggingThread(COperationsManager* owner)
     : CSubscriberThread(10, 10), m_pOwner(owner), m_bFieldActive(false), m_LayerCount(0), m_LastFixTimeMs(0),
       m_bLogging(false), m_LoggingTime(0.0), m_LoggingDistance(0.0)
 {
-    for (int i = 0; i < kMaxLayers; ++i)
+    for (int i = 0; i < kMaxLayers; ++i) {
         m_Layers[i].SetIndex(i);
+        m_Layers[i].SetBeforeCardWrite([this] { NoteCardWrite(); });
+    }
     for (int i = 0; i < 8; ++i)
         m_StatesPublished[i] = m_StatesHandled[i] = 0;
     s_pInstance.store(this);
@@ -221,8 +223,6 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     const int swath = static_cast<qint16>(nav->m_CurrentSwathNumber & 0xFFFF);
     const CFixMotion::SMotion motion = m_Motion.Take(fix);
     for (int i = 0; i < count; ++i) {
-        m_Layers[i].SetSwathNumber(swath);
-        m_Layers[i].OnFix(fix, motion);
         if (CSectionLayout* source = m_Layers[i].GetSource()) {
             if (source->IsAnySectionOn())
                 anyOn = true;
@@ -230,13 +230,19 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     }
     const qint64 now = GuidanceNowMs();
     // The sections' time goes on while they are on, across a jump or a
-    // lost fix too. A jump ends the strips: the step across it is no
-    // distance driven. Standing, the receiver's scatter is none either:
-    // the distance is measured from where the implement last moved to.
-    const ENUPoint here = fix.m_Position.GetENU();
+    // lost fix too; it is counted before the layers take the fix, so that
+    // what they write at it goes with the time up to it.
     const bool logged = anyOn && m_bLogging && m_pLastFix;
     if (logged)
         m_LoggingTime.store(m_LoggingTime.load() + static_cast<double>(now - m_LastFixTimeMs) / 1000.0);
+    for (int i = 0; i < count; ++i) {
+        m_Layers[i].SetSwathNumber(swath);
+        m_Layers[i].OnFix(fix, motion);
+    }
+    // A jump ends the strips: the step across it is no distance driven.
+    // Standing, the receiver's scatter is none either: the distance is
+    // measured from where the implement last moved to.
+    const ENUPoint here = fix.m_Position.GetENU();
     if (logged && !motion.jumped) {
         if (!motion.standing) {
             m_LoggingDistance.store(m_LoggingDistance.load() +
@@ -254,6 +260,17 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     else
         m_pLastFix = std::make_shared<SGPSData>(fix);
     m_LastFixTimeMs = now;
+}
+
+void CCoverageLoggingThread::NoteCardWrite()
+{
+    // The time logged goes into the coverage history's marks before the
+    // coverage goes to the card, for the repair of a visit a power cut ends
+    // (the strips' closing times are whole seconds): a cut between the two
+    // leaves a time that was logged.
+    if (m_pOwner && m_bFieldActive.load() &&
+        !m_pOwner->GetCoverageHistory().NoteLoggedSoFar(CoverageWallClockNow(), m_LoggingTime.load()))
+        CProgramLog::Log(eLogWarning, "Coverage logging: the time logged could not be kept in the coverage history");
 }
 
 void CCoverageLoggingThread::OnOperationEvent(SThreadedMessagePtr)

@@ -86,6 +86,8 @@ private:
     void OnNotificationResponse(SThreadedMessagePtr message);
     void OnAppStateChange(SThreadedMessagePtr message);
     void LogOff();
+    // A layer is about to write its strips to the card.
+    void NoteCardWrite();
 
     static std::atomic<CCoverageLoggingThread*> s_pInstance;
 

@@ -118,6 +118,15 @@ CFixMotion::SMotion CFixMotion::Take(const SGPSData& fix, bool log)
         const bool guidanceStands =
             fix.m_bSpeedMade && Known(fix.m_Speed) && std::fabs(fix.m_Speed) < kStandingSpeedKmh;
         motion.standing = std::fabs(speed) < kStandingSpeedKmh || guidanceStands;
+        // A creeping speed may be a parked receiver's speed noise (an
+        // autonomous fix's reaches 1.1 km/h): it moves only when its
+        // positions make headway too.
+        if (!motion.standing && std::fabs(speed) < kCreepSpeedKmh) {
+            const double reach = std::max(noise, m_AnchorNoise);
+            const bool beyond = std::hypot(here.east - m_AnchorEast, here.north - m_AnchorNorth) > reach;
+            motion.withinNoise = fresh || !(beyond && MadeHeadway(here.east, here.north, reach));
+            motion.standing = motion.withinNoise;
+        }
     } else if (fresh) {
         motion.standing = true;
     } else {

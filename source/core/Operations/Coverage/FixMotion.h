@@ -14,7 +14,9 @@
 // - standing, judged as a driver would:
 //   - from the receiver's own speed where it gives one (not the speed the
 //     guidance makes from the positions): below the standing speed it
-//     stands, and so while the guidance's speed is below it;
+//     stands, and so while the guidance's speed is below it; a speed
+//     below the creeping speed moves only where the positions make
+//     headway as below (a parked receiver's speed noise can reach it);
 //   - without one, from the positions: the implement stands until a
 //     position lies farther than the fix's stated accuracy (its GST
 //     estimate, else its HDOP at the accuracy of its fix quality) from
@@ -40,6 +42,10 @@ public:
     // Below this the implement stands: above a parked receiver's speed
     // noise (0.04 to 0.2 km/h), below any field work.
     static constexpr double kStandingSpeedKmh = 0.5;
+    // Below this a receiver's speed is taken only when the positions make
+    // headway too: above the speed noise of a parked receiver with an
+    // autonomous fix (to 1.1 km/h), below field work.
+    static constexpr double kCreepSpeedKmh = 2.0;
     // How far a standing receiver's positions stray when the fix states
     // no accuracy (an RTK receiver's scatter of 2 to 3 cm, with room), and
     // the least taken from a stated one (m). Fixes that close together give
@@ -52,8 +58,8 @@ public:
     struct SMotion {
         bool jumped = false;
         bool standing = false;
-        // Standing for want of headway: the receiver gave no speed and the
-        // positions lie within its noise.
+        // Standing for want of headway: the receiver gave no speed, or a
+        // creeping one, and the positions lie within its noise.
         bool withinNoise = false;
     };
 
