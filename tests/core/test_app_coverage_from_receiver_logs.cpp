@@ -429,10 +429,11 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
 
 // The demo drive's last pass with the receiver's fix lost for 4 s half way
 // (its GGA without a position, as the sample receivers send it): the fix
-// comes back metres on, and the step across the gap, like a jump, is no
-// distance driven. Cover_Dist is the strips' length (Cover_Area over the
-// implement's width) and the distance driven on either side.
-TEST_F(CoverageFromReceiverLogsTest, TheStepAcrossALostFixAddsNoDistance)
+// comes back where driving on put the vehicle, metres on. The ground was
+// driven and sprayed: the strips go on across the gap, and the step counts
+// as driven. Cover_Dist is the strips' length (Cover_Area over the
+// implement's width): the distance driven on either side and across.
+TEST_F(CoverageFromReceiverLogsTest, ALossOfFixWhileDrivingOnIsBridgedAndCountsAsDriven)
 {
     Start(true, "Demo Client", "Demo Farm", "Demo Field", "Demo Event");
     const std::vector<std::string> epochs = DisplayOnRoot::DemoDriveEpochs();
@@ -470,7 +471,8 @@ TEST_F(CoverageFromReceiverLogsTest, TheStepAcrossALostFixAddsNoDistance)
                 driven, gap, visit.distance, stripLength, visit.area, width);
     ASSERT_GT(gap, 5.0) << "the fix comes back metres on";
     EXPECT_NEAR(visit.distance, stripLength, 0.3 + 0.01 * stripLength) << "Cover_Dist is the strips' length";
-    EXPECT_NEAR(visit.distance, driven, 1.0) << "not the " << gap << " m across the gap";
+    EXPECT_NEAR(visit.distance, driven + gap, 1.0) << "the " << gap << " m across the gap driven too";
+    EXPECT_EQ(Log().find("Coverage strips end where the receiver lost its fix"), std::string::npos);
 }
 
 // The clock the guidance thread and the coverage thread read, moved on by

@@ -98,6 +98,26 @@ inline int RowNeeds(const QAbstractItemView* view, const QModelIndex& index)
     return needed + 2 * margin;
 }
 
+// A row of a view that wraps its texts: whole when its lines, at the
+// row's width less the margins a single line takes, fit the row's height
+// and no word is wider than the row.
+inline bool WrapsInto(const QAbstractItemView* view, const QModelIndex& index, const QRect& cell, int room)
+{
+    const auto* list = qobject_cast<const QListView*>(view);
+    if (!list || !list->wordWrap())
+        return false;
+    QFont font = view->font();
+    if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+        font = own.value<QFont>();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int margins = RowNeeds(view, index) - TextWidth(QFontMetrics(font), text);
+    const int width = room - margins;
+    if (width <= 0)
+        return false;
+    const QRect wrapped = QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+    return wrapped.width() <= width && wrapped.height() <= cell.height();
+}
+
 // Rows of the form's lists, trees and tables whose text is cut (elided or
 // running under the view's edge) or touches the edge, as they are shown
 // now: only the rows within the view's height, scrolled as it is.
@@ -115,6 +135,8 @@ inline QStringList RowFitFaults(QWidget* form)
                 return;
             const int room = std::min(cell.right(), viewport.right()) - cell.left() + 1;
             const int needed = RowNeeds(view, index);
+            if (needed > room && WrapsInto(view, index, cell, room))
+                return; // a list that wraps its rows shows a long one on several lines
             if (needed > room)
                 faults << Describe(view, OneLine(text)) + " row needs " + QString::number(needed) + " in a room of " +
                               QString::number(room);

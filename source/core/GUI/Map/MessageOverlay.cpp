@@ -172,7 +172,8 @@ void CMessageOverlay::draw(QPainter* painter)
     painter->setPen(Qt::black);
     painter->setBrush(QBrush(m_colour, Qt::Dense4Pattern));
     painter->drawRect(place);
-    const QRect inner(place.x() + kInnerMargin, place.y() + kInnerMargin, place.width() - 2 * kInnerMargin, 90);
+    const QRect inner(place.x() + kInnerMargin, place.y() + kInnerMargin, place.width() - 2 * kInnerMargin,
+                      place.height() - kInnerMargin);
     if (!m_icon.isNull())
         painter->drawPixmap(inner.topLeft(), m_icon);
     painter->setFont(OverlayFont(true));

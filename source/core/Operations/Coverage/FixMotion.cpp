@@ -68,6 +68,8 @@ void CFixMotion::Reset()
 {
     m_bLast = false;
     m_bGap = false;
+    m_bLastMoved = false;
+    m_LastPace = 0.0;
     m_RingCount = 0;
     m_RingNext = 0;
     m_Clock = 0.0;
@@ -88,8 +90,15 @@ CFixMotion::SMotion CFixMotion::Take(const SGPSData& fix, bool log)
     const double interval = m_bLast ? IntervalFromLast(fix, distance, log) : 0.0;
     if (m_bGap) {
         m_bGap = false;
-        motion.jumped = true;
-        if (log)
+        const double onward = m_LastPace * interval;
+        const bool bridged = m_bLastMoved && interval > 0.0 && interval <= kLongestBridgedGap &&
+                             std::fabs(distance - onward) <= kBridgedPaceSlack * onward + Noise(fix) &&
+                             !JumpedFromLast(distance, interval, false);
+        motion.jumped = !bridged;
+        if (log && bridged)
+            CProgramLog::Log(eLogInfo, "Coverage strips go on across a loss of fix of %.1f s (%.1f m driven)",
+                             interval, distance);
+        else if (log)
             CProgramLog::Log(eLogInfo, "Coverage strips end where the receiver lost its fix (back %.1f m away)",
                              distance);
     } else {
@@ -140,6 +149,9 @@ CFixMotion::SMotion CFixMotion::Take(const SGPSData& fix, bool log)
         m_AnchorNorth = here.north;
         m_AnchorNoise = noise;
     }
+    if (!motion.standing && !fresh && interval > 0.0)
+        m_LastPace = distance / interval;
+    m_bLastMoved = !motion.standing && !fresh;
     Remember(here.east, here.north);
     m_bLast = true;
     m_LastEast = here.east;

@@ -6,9 +6,12 @@
 // - a jump: it lies farther from the last fix than the implement can travel
 //   in their interval, or its time ran back (a receiver's reacquisition, a
 //   replayed log spliced or starting again), or it is the first fix after
-//   the receiver lost its fix (the step across the gap is as unknown).
+//   the receiver lost its fix where that fix is not where driving on would
+//   have put the implement (it stood before the gap, or the step does not
+//   fit the pace it was driving at): the step across the gap is unknown.
 //   Neither ground nor distance is recorded across it; the time with the
-//   sections on goes on.
+//   sections on goes on. A short loss of fix while driving on is bridged:
+//   the ground was driven and covered, and the step counts as driven.
 // - a fix without a position (the receiver lost its fix, or fell silent):
 //   standing, and not taken as the last fix.
 // - standing, judged as a driver would:
@@ -46,6 +49,11 @@ public:
     // headway too: above the speed noise of a parked receiver with an
     // autonomous fix (to 1.1 km/h), below field work.
     static constexpr double kCreepSpeedKmh = 2.0;
+    // The longest loss of fix a drive is bridged across (s), and how far
+    // the fix it comes back with may lie from where driving on at the pace
+    // before it would put the implement: half that way, and the noise.
+    static constexpr double kLongestBridgedGap = 10.0;
+    static constexpr double kBridgedPaceSlack = 0.5;
     // How far a standing receiver's positions stray when the fix states
     // no accuracy (an RTK receiver's scatter of 2 to 3 cm, with room), and
     // the least taken from a stated one (m). Fixes that close together give
@@ -90,6 +98,10 @@ private:
     // the receiver lost its fix since.
     bool m_bLast = false;
     bool m_bGap = false;
+    // Whether the last fix with a position moved, and the pace of its step
+    // (m/s): what a loss of fix is bridged on.
+    bool m_bLastMoved = false;
+    double m_LastPace = 0.0;
     double m_LastEast = 0.0;
     double m_LastNorth = 0.0;
     double m_LastTime = 0.0;
