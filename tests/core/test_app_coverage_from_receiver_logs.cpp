@@ -989,6 +989,11 @@ struct SEpochSays {
     std::string epoch;
     double speed = kNone;
     double course = kNone;
+    // From a receiver that sends its RMC after its GGA, the motion of the
+    // RMC of the GGA's own epoch: the fix may come out with it where the two
+    // reach the port together.
+    double laterSpeed = kNone;
+    double laterCourse = kNone;
     SDilution before, after;
 };
 
@@ -1064,6 +1069,9 @@ std::vector<SEpochSays> WhatTheSentencesSay(const std::string& stream)
     for (std::size_t k = 0; k < says.size() && vtgs.empty(); ++k) {
         says[k].speed = rmcs[k].speed;
         says[k].course = rmcs[k].course;
+        const SMotion& later = k + 1 < says.size() ? rmcs[k + 1] : rmc;
+        says[k].laterSpeed = later.speed;
+        says[k].laterCourse = later.course;
     }
     for (SEpochSays& s : says) {
         for (const auto& vtg : vtgs) {
@@ -1180,17 +1188,30 @@ TEST_P(TrackFromReceiverLogTest, TheTrackLogCarriesTheReceiversSpeedCourseAndVDO
         while (next < says.size() && says[next].utc != p.utc)
             ++next;
         ASSERT_LT(next, says.size()) << "a point at a time no GGA of the log gave";
+        // A receiver that has lost its fix sends GGAs of one time one after
+        // another (the last position's): the point is one of them, the one
+        // whose motion it carries where one does.
+        for (std::size_t same = next; same < says.size() && says[same].utc == p.utc; ++same)
+            if (Cell("Speed", p.speed, says[same].speed, 0.0051) &&
+                Cell("Heading", p.heading, says[same].course, 0.00051)) {
+                next = same;
+                break;
+            }
         const SEpochSays& s = says[next++];
-        EXPECT_TRUE(Cell("Speed", p.speed, s.speed, 0.0051));
-        EXPECT_TRUE(Cell("Heading", p.heading, s.course, 0.00051));
+        const bool laterMotion = s.laterSpeed != kNone && Cell("Speed", p.speed, s.laterSpeed, 0.0051) &&
+                                 Cell("Heading", p.heading, s.laterCourse, 0.00051);
+        if (!laterMotion) {
+            EXPECT_TRUE(Cell("Speed", p.speed, s.speed, 0.0051));
+            EXPECT_TRUE(Cell("Heading", p.heading, s.course, 0.00051));
+        }
         const bool vdopAsSaid = (s.before.known && Cell("VDOP", p.vdop, s.before.vdop, 0.051)) ||
                                 (s.after.known && Cell("VDOP", p.vdop, s.after.vdop, 0.051));
         if (s.before.known || s.after.known) {
             EXPECT_TRUE(vdopAsSaid) << "VDOP is " << p.vdop << ", the GSAs before the GGA say "
                                     << s.before.vdop << ", those after it " << s.after.vdop;
         }
-        speeds += Cell("Speed", p.speed, s.speed, 0.0051) ? 1 : 0;
-        headings += Cell("Heading", p.heading, s.course, 0.00051) ? 1 : 0;
+        speeds += laterMotion || Cell("Speed", p.speed, s.speed, 0.0051) ? 1 : 0;
+        headings += laterMotion || Cell("Heading", p.heading, s.course, 0.00051) ? 1 : 0;
         vdops += vdopAsSaid ? 1 : 0;
     }
     std::printf("[ figure ] %s (%s): %zu track points; Speed as the sentences say on %d, Heading on %d, "

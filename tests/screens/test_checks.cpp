@@ -883,9 +883,10 @@ TEST_F(TextChecks, TheMapsMessageOverTheVehicleFails)
         auto* map = new CMapWidget(m_form.get());
         map->setGeometry(0, 0, 392, c.height);
         map->show();
-        auto* view = new CMapView2D(map, map);
+        // Gone before the map it draws on.
+        auto view = std::make_unique<CMapView2D>(nullptr, map);
         view->SetOption(CMapView2D::eVehicleShown, true);
-        map->SetRenderer(view);
+        map->SetRenderer(view.get());
         auto* message = new CMessageOverlay(map);
         message->SetHeading(QStringLiteral("Paused"));
         message->SetShown(true);
@@ -902,6 +903,7 @@ TEST_F(TextChecks, TheMapsMessageOverTheVehicleFails)
         message->SetShown(false);
         EXPECT_TRUE(MapMessageOverMarkFaults(m_form.get()).isEmpty());
         map->SetRenderer(nullptr);
+        view.reset();
         delete map;
     }
 }

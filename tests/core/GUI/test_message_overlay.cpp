@@ -98,7 +98,9 @@ TEST_F(MessageOverlayTest, PanelCoversTheLowerRightInADitheredColour)
     }
     EXPECT_EQ(coloured, 10);
     EXPECT_EQ(through, 10);
-    EXPECT_EQ(overlay->Area(), QRect(kW - 392, kH - 88, 384, 90));
+    // The text's area (what a tap takes away) ends at the panel's foot,
+    // on the map.
+    EXPECT_EQ(overlay->Area(), QRect(kW - 392, kH - 88, 384, 88));
     // Left of the panel nothing changes.
     EXPECT_EQ(image.pixelColor(0, kH - 120), kBackground);
 }
@@ -236,7 +238,10 @@ TEST_F(MessageOverlayTest, StaysOffAWidgetOverTheMap)
 TEST_F(MessageOverlayTest, StaysOffTheVehicleTheViewDraws)
 {
     BuildVectorIconSet();
-    auto* view = new CMapView2D(widget.get(), widget.get());
+    // Gone before the widget it draws on (a renderer that is the widget's
+    // child would be destroyed inside the widget's own destruction).
+    const auto owned = std::make_unique<CMapView2D>(nullptr, widget.get());
+    CMapView2D* view = owned.get();
     view->SetOption(CMapView2D::eVehicleShown, true);
     widget->SetRenderer(view);
     CInfoItem area("Area");
