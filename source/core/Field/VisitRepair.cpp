@@ -245,7 +245,7 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
                     previousEnds.swap(stepEnds);
                     stepEnds.clear();
                 }
-                const double interval = havePrevious ? previousClose.msecsTo(strip.closed) / 1000.0 : -1.0;
+                const double interval = havePrevious ? static_cast<double>(previousClose.msecsTo(strip.closed)) / 1000.0 : -1.0;
                 driving.distance += strip.length;
                 if (joins(previousEnds) && interval >= 0.0) {
                     driving.joinedDistance += strip.length;
@@ -261,7 +261,7 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
         table.Close(true);
         if (driving.distance > best.distance) {
             best = driving;
-            bestSpan = lastClose.isValid() ? opened.msecsTo(lastClose) / 1000.0 : 0.0;
+            bestSpan = lastClose.isValid() ? static_cast<double>(opened.msecsTo(lastClose)) / 1000.0 : 0.0;
         }
     }
     if (repair.m_strips == 0)
@@ -278,7 +278,7 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
     if (open.m_LoggingOn.isValid()) {
         repair.m_loggingOn = open.m_LoggingOn;
         repair.m_loggedBefore = open.m_LoggedBefore;
-        const double since = std::max(0.0, open.m_LoggingOn.msecsTo(repair.m_lastClose) / 1000.0);
+        const double since = std::max(0.0, static_cast<double>(open.m_LoggingOn.msecsTo(repair.m_lastClose)) / 1000.0);
         repair.m_time = std::min(repair.m_time, open.m_LoggedBefore + since);
         // The time logged at the last write of the coverage, to the tenth
         // of a second, is the larger sound figure: it is taken when it fits
@@ -286,8 +286,8 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
         // of room) and that fix is no later than the strips on the card
         // allow (the last one closed then, or one write before).
         if (open.m_LoggedSoFar >= 0.0 && open.m_LastFix.isValid() && open.m_LastFix >= open.m_LoggingOn) {
-            const double bound = open.m_LoggedBefore + open.m_LoggingOn.msecsTo(open.m_LastFix) / 1000.0 + kFixRoom;
-            const bool onTheCard = open.m_LastFix.msecsTo(repair.m_lastClose) > -kWriteRoom * 1000.0;
+            const double bound = open.m_LoggedBefore + static_cast<double>(open.m_LoggingOn.msecsTo(open.m_LastFix)) / 1000.0 + kFixRoom;
+            const bool onTheCard = static_cast<double>(open.m_LastFix.msecsTo(repair.m_lastClose)) > -kWriteRoom * 1000.0;
             if (open.m_LoggedSoFar <= bound && onTheCard) {
                 repair.m_time = std::max(repair.m_time, open.m_LoggedSoFar);
                 repair.m_lastFix = open.m_LastFix;

@@ -111,9 +111,9 @@ TEST_F(NMEAParserTest, TheAntennasEllipsoidHeightIsTheAltitudePlusTheSeparation)
     int second = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        char time[16];
-        std::snprintf(time, sizeof time, "1235%02d.00", second++);
-        Line(WithChecksum(std::string("GPGGA,") + time + ",4807.038,N,01131.000,E,1,08,0.9," + c.heights + ",,"));
+        const std::string time = "1235" + std::string(second < 10 ? "0" : "") + std::to_string(second) + ".00";
+        ++second;
+        Line(WithChecksum("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9," + c.heights + ",,"));
         ASSERT_FALSE(listener.fixes.empty());
         const SGPSData& fix = listener.fixes.back();
         if (c.hae == kFPLNullDouble)

@@ -398,7 +398,7 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_GE(sessionStart.toMSecsSinceEpoch(), loggingOn) << sessions;
     EXPECT_LT(sessionStart, firstClose) << "the first strip closed " << firstClose.toString(Qt::ISODate).toStdString()
                                         << "\n" << sessions;
-    const double span = sessionStart.msecsTo(repairedClose) / 1000.0;
+    const double span = static_cast<double>(sessionStart.msecsTo(repairedClose)) / 1000.0;
     const double summarySpan = (StatusValue(reopenedStatus, "end") - StatusValue(reopenedStatus, "start")) / 1000.0;
     const double eventTime = StatusValue(reopenedStatus, "coverTime");
     std::printf("%s: LOGGING on %s, first strip closed %s, session start %s; repaired time %.1f s in a span of %.1f s; "
