@@ -117,6 +117,9 @@ const std::vector<SKnownFault> kKnownFaults = {
     // with both blades' grade indicators in the lower corners no run of the
     // message's width is left between them, and it lies over them until the
     // driver taps it away (anywhere higher it would hide the vehicle).
+    // So for any message there, such as the box of a port whose device has
+    // not answered yet on a slow machine.
+    {"Levelling-run", "is drawn over its CGDGradeIndicator", "the message's rows at the map's bottom"},
     {"Levelling-run-paused", "is drawn over its CGDGradeIndicator", "the message's rows at the map's bottom"},
     {"Levelling-run-benchmark", "is drawn over its CGDGradeIndicator", "the message's rows at the map's bottom"},
 };
