@@ -639,13 +639,15 @@ protected:
         // own boxes (its count, the point being set) may still come first on
         // a loaded machine: the result is waited for, then whatever box is up
         // is tapped away, as the driver would, until the notice shows (a tap
-        // that reaches the boxes before the result does brings it back).
+        // that reaches the boxes before the result does brings it back; on a
+        // slow machine the boxes of ports whose devices have not answered yet
+        // come in between too).
         auto notice = [message] {
             return message->IsShown() && message->GetHeading().startsWith("Close To Bench Mark");
         };
         auto result = [message, &notice] { return message->IsShown() && !notice(); };
         EXPECT_TRUE(GuiHarness::ProcessUntil(result, ScaledTimeoutMs(5000))) << "the bench's result did not come";
-        for (int taps = 0; taps < 6 && !notice(); ++taps) {
+        for (int taps = 0; taps < 20 && !notice(); ++taps) {
             if (auto* item = dynamic_cast<CMapItem*>(message); item && result())
                 item->clicked();
             GuiHarness::ProcessUntil(notice, ScaledTimeoutMs(5000));
