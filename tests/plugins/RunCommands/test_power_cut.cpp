@@ -364,10 +364,15 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_NEAR(repairedTime, time, 2.5 + 0.05 * time);
     // The time to the tenth of a second the fixes give: what was logged
     // until the card's last write of the coverage, the logging time at the
-    // cut less the driving the cut lost.
+    // cut less the driving the cut lost, at the least. The time is marked
+    // just before the coverage is written, so a cut between the two keeps
+    // a time whose last strip never reached the card: more than the area
+    // on the card tells, never more than was logged at the cut.
     std::printf("%s: logging time %.2f s at the cut, %.2f s less the driving lost; repaired %.2f s\n", cut.name, time,
                 time - lost, repairedTime);
-    EXPECT_NEAR(repairedTime, time - lost, 0.3);
+    EXPECT_GE(repairedTime, time - lost - 0.3) << "short of the time logged";
+    // (The logging time is read just before the kill: allow the moment between.)
+    EXPECT_LE(repairedTime, time + 1.0) << "more than was logged at the cut";
     EXPECT_GE(duration, repairedTime - 1.0);
     if (testtools::HaveTool("dbfdump")) {
         const std::string out = testtools::RunCommand("dbfdump -m " + Quoted(history.toStdString()) + " 2>&1");
