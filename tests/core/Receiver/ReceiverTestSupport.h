@@ -2,7 +2,8 @@
 #define TESTS_CORE_RECEIVER_RECEIVERTESTSUPPORT_H
 
 // Helpers of the receiver tests: sentence building with an independently
-// computed checksum, waiting for a condition, a bus subscriber that records
+// computed checksum, waiting for a condition, a stream handed over in
+// blocks, a bus subscriber that records
 // what it receives, the base of the simulated receivers on a
 // pseudo-terminal, and a KOLP processing thread without a receiver behind it.
 
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -57,6 +59,19 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs, bool 
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return condition();
+}
+
+// Hands the stream over as a port hands over what it read: in blocks of the
+// sizes next() gives (the last one cut to what is left), each passed to
+// deliver(pointer, count) in turn.
+template <typename Deliver, typename NextSize>
+void FeedInBlocks(const std::string& stream, Deliver&& deliver, NextSize&& next)
+{
+    for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t size = std::min(stream.size() - at, static_cast<std::size_t>(next()));
+        deliver(stream.data() + at, static_cast<int>(size));
+        at += size;
+    }
 }
 
 // Records every message of the types it subscribed to, with the time it

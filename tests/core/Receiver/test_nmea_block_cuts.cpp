@@ -10,6 +10,7 @@
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/Receiver/GPSDateTime.h"
 #include "NmeaLogText.h"
+#include "ReceiverTestSupport.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"
 
@@ -133,11 +134,7 @@ SOutcome FeedTwice(const std::string& stream, const LoggedTempRoot& root, CTestP
     {
         DrivenProcessor road;
         for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t at = 0; at < stream.size();) {
-                const std::size_t size = std::min(stream.size() - at, static_cast<std::size_t>(next()));
-                road.Deliver(stream.data() + at, static_cast<int>(size));
-                at += size;
-            }
+            ReceiverTest::FeedInBlocks(stream, [&](const char* data, int count) { road.Deliver(data, count); }, next);
             clock.Advance(61000);
         }
         const CNMEASentenceParser& parser = road.Parser();

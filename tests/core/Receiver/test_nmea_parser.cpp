@@ -475,8 +475,8 @@ TEST_F(NMEAParserTest, TheSameStreamInBlocksOfAnySizeGivesTheSameFixesAndCounts)
         CNMEASentenceParser fresh;
         Listener got;
         fresh.SetListener(&got);
-        for (std::size_t at = 0; at < stream.size(); at += block)
-            fresh.Feed(stream.data() + at, static_cast<int>(std::min(block, stream.size() - at)));
+        ReceiverTest::FeedInBlocks(stream, [&](const char* data, int count) { fresh.Feed(data, count); },
+                                   [block] { return block; });
         // The stream's VTGs follow their GGAs: the last GGA waits for one.
         clock.now += CNMEASentenceParser::kVTGWaitMs;
         fresh.ReleaseOverdue();
