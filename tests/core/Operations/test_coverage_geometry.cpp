@@ -6,13 +6,15 @@
 // 4 km/h with that noise. Every ring written must be simple and clockwise
 // (checked here, and with shapely and shpdump -validate when installed), the
 // area the layer reports must be the ground swept and what a GIS sums the
-// written polygons to, and a reload must give the same area again.
+// written polygons to, and a reload must give the same area again. Short
+// made-up drives state how each fix is taken: standing, moved or a jump.
 
 #include "core/Bus/GPSFix.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/Guidance/GPSQuality.h"
 #include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/FixMotion.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/Implement.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -815,6 +818,57 @@ TEST_F(CoverageGeometryTest, AParkedReceiverCoversNothingAndASlowStartThePassFro
         }
         std::printf("[ figure ] %-52s logged %.2f m² of %.2f m², %zu rings, widest %.2f m\n", c.name, logged, ground,
                     rings.rings.size(), widest);
+    }
+}
+
+// How the coverage takes each fix of a short drive, one fix a second along
+// a line: standing (S), moved (M) or a jump (J). With the receiver's own
+// speed, below the standing speed it stands whatever the positions do, a
+// creeping one moves only with headway, and above the creep speed it moves
+// as it says; without one, it moves only when its positions lie beyond the
+// stated accuracy from where it last moved and made that much headway over
+// the last 3 s. A lost fix stands; the next good one is a jump unless it
+// lies where driving on at the pace before would have put it.
+TEST_F(CoverageGeometryTest, EachFixStandsMovesOrJumpsByTheReceiversSpeedOrItsHeadway)
+{
+    struct SCase {
+        const char* name;
+        double kmh;       // the receiver's speed; kFPLNullDouble for none
+        double step;      // metres north from one fix to the next
+        double accuracy;  // the stated accuracy (GST), m
+        int lost;         // the fix that lost its fix, or -1
+        double offside;   // metres east of the line from the lost fix on
+        const char* seen; // a letter a fix
+    };
+    const double none = kFPLNullDouble;
+    const double creep = CFixMotion::kCreepSpeedKmh;
+    const double stand = CFixMotion::kStandingSpeedKmh;
+    const SCase cases[] = {
+        {"just below the standing speed, the positions moving", stand - 0.05, 0.125, 0.1, -1, 0.0, "SSSSS"},
+        {"just above the standing speed, the positions moving", stand + 0.05, 0.153, 0.1, -1, 0.0, "SMMMM"},
+        {"creeping just below the creep speed, the positions still", creep - 0.1, 0.0, 0.1, -1, 0.0, "SSSSS"},
+        {"creeping just below the creep speed, making headway", creep - 0.1, 0.53, 0.1, -1, 0.0, "SMMMM"},
+        {"just above the creep speed, the positions still", creep + 0.1, 0.0, 0.1, -1, 0.0, "MMMMM"},
+        {"no speed, 0.9 m in 3 s within an accuracy of 1 m", none, 0.30, 1.0, -1, 0.0, "SSSSSSS"},
+        {"no speed, 1.08 m in 3 s beyond an accuracy of 1 m", none, 0.36, 1.0, -1, 0.0, "SSSMSSM"},
+        {"the fix lost standing: the next one a jump", 0.0, 0.0, 0.1, 3, 0.0, "SSSSJ"},
+        {"the fix lost driving on at the pace: bridged", 5.0, 5.0 / 3.6, 0.1, 3, 0.0, "MMMSM"},
+        {"the fix lost driving, back 30 m aside: a jump", 5.0, 5.0 / 3.6, 0.1, 3, 30.0, "MMMSJ"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFixMotion motion;
+        std::string seen;
+        const int count = static_cast<int>(std::strlen(c.seen));
+        for (int i = 0; i < count; ++i) {
+            SGPSData fix = Fix(i >= c.lost && c.lost >= 0 ? c.offside : 0.0, i * c.step, 0.0, 0.0, 21600.0 + i);
+            fix.m_NMEAQuality = i == c.lost ? kNMEAQualityInvalid : 4;
+            fix.m_HorizontalError = c.accuracy;
+            fix.m_Speed = c.kmh;
+            const CFixMotion::SMotion taken = motion.Take(fix, false);
+            seen += taken.jumped ? 'J' : taken.standing ? 'S' : 'M';
+        }
+        EXPECT_EQ(seen, c.seen);
     }
 }
 
