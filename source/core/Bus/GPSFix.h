@@ -50,13 +50,16 @@ struct SGPSData
     double m_CorrectionAge = -1.0;
     int m_StationID = -2;
     double m_Speed = kFPLNullDouble;             // km/h
-    // The speed the receiver itself gave (km/h; kFPLNullDouble when it gave
-    // none), kept when the guidance puts its own in m_Speed (made from the
-    // positions where the receiver's is missing or below the library's
-    // least): m_bSpeedMade then. A fix the guidance left alone carries the
-    // receiver's speed in m_Speed.
+    // The speed (km/h) and course (radians) the receiver itself gave with
+    // this fix, kFPLNullDouble for one it did not give (nor a silent one):
+    // kept by the guidance when it takes the fix (m_bReceiverMotion then),
+    // beside the m_Speed and m_Heading it makes (from the positions where
+    // the receiver's fail the library's check, the course held standing).
+    // A fix the guidance did not take carries the receiver's in m_Speed and
+    // m_Heading: ReceiverSpeedOf and ReceiverCourseOf read either.
     double m_ReceiverSpeed = kFPLNullDouble;
-    bool m_bSpeedMade = false;
+    double m_ReceiverCourse = kFPLNullDouble;
+    bool m_bReceiverMotion = false;
     double m_Heading = kFPLNullDouble;           // radians, 0 north, clockwise
     double m_AltitudeDeviation = kFPLNullDouble; // m
     double m_HorizontalError = kFPLNullDouble;   // m, twice the GST semi-major deviation
@@ -67,5 +70,17 @@ struct SGPSData
     // Changes with every new fix; 0 in a record that holds no fix yet.
     int m_FixCounter = 0;
 };
+
+// The speed (km/h) and course (radians) the receiver itself gave with the
+// fix; null (above 1e300) for one it did not give.
+inline double ReceiverSpeedOf(const SGPSData& fix)
+{
+    return fix.m_bReceiverMotion ? fix.m_ReceiverSpeed : fix.m_Speed;
+}
+
+inline double ReceiverCourseOf(const SGPSData& fix)
+{
+    return fix.m_bReceiverMotion ? fix.m_ReceiverCourse : fix.m_Heading;
+}
 
 #endif

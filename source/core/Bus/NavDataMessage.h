@@ -47,15 +47,6 @@ struct SNavDataMessage : public SThreadedMessage
     // Measured steering angles of the steering controllers; 500 when none.
     float m_SteeringAngle = 500.0f;
     float m_ImplementSteeringAngle = 500.0f;
-    // The vehicle receiver's own speed (km/h) and course (radians) of this
-    // fix, as its sentences gave them: null (1e308) for one it did not
-    // give. The vehicle record holds those the guidance made of them (from
-    // the positions where the receiver's fail the library's check). Only a
-    // record the guidance side made has them (m_bReceiverMotion); readers
-    // of another take the vehicle record's.
-    bool m_bReceiverMotion = false;
-    double m_ReceiverSpeed = 1e308;
-    double m_ReceiverCourse = 1e308;
 };
 
 #endif

@@ -52,16 +52,15 @@ void SetImplementGeometryLocked(double width, double lateral, double foreAft, do
     FPL_SetImplementGeometry(width, lateral, foreAft, turnRadius);
 }
 
-// The library's speed (made from the positions where the receiver gave
-// none, or one below its least) goes into the fix; the receiver's own is
-// kept beside it, once per fix.
-void TakeGuidanceSpeed(SGPSData& fix, double speed)
+// The speed and course the receiver gave with its fix, kept in the record
+// the guidance takes it into: the record's own are the guidance's to
+// replace (the library's speed made from the positions where the receiver
+// gave none, or one below its least; the course held standing).
+void KeepReceiverMotion(SGPSData& record, const SGPSData& given)
 {
-    if (!fix.m_bSpeedMade) {
-        fix.m_ReceiverSpeed = fix.m_Speed;
-        fix.m_bSpeedMade = true;
-    }
-    fix.m_Speed = speed;
+    record.m_ReceiverSpeed = given.m_Speed;
+    record.m_ReceiverCourse = given.m_Heading;
+    record.m_bReceiverMotion = true;
 }
 
 // Data sources of a fix.
@@ -325,8 +324,7 @@ void CGuidanceThread::TakeVehicleFix(const SGPSData& fix, qint64 now)
     const double previousCourse = m_VehicleGPS.m_Heading;
     const int previousSequence = m_VehicleGPS.m_FixCounter;
     m_VehicleGPS = fix;
-    m_ReceiverSpeed = fix.m_Speed;
-    m_ReceiverCourse = fix.m_Heading;
+    KeepReceiverMotion(m_VehicleGPS, fix);
     const bool courseKnown = !Null(fix.m_Heading) && std::isfinite(fix.m_Heading);
     if (!m_bVehicleFixSeen && courseKnown && ENUKnown(fix.m_Position)) {
         const ENUPoint enu = fix.m_Position.GetENU();
@@ -406,8 +404,7 @@ void CGuidanceThread::TakeFurtherFix(const SGPSData& fix, qint64 now)
         (!m_bVehicleFixSeen || (!GuidanceServices::IsPluginActive(eGuidancePlugin_Steering) &&
                                 !GuidanceServices::IsPluginActive(eGuidancePlugin_ManualGuidance)))) {
         m_VehicleGPS = target;
-        m_ReceiverSpeed = fix.m_Speed;
-        m_ReceiverCourse = fix.m_Heading;
+        KeepReceiverMotion(m_VehicleGPS, fix);
         m_bVehicleFixSeen = false;
         if (m_bImplementFixSeen && FPL_ltp_origin_is_set() && target.m_Position.IsNull() == false) {
             const LLAPoint lla = target.m_Position.GetLLA();
@@ -553,13 +550,13 @@ void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& n
     if (!Null(state.local.east) && std::fabs(state.local.east) <= kPlaneLimitMetres) {
         if (state._enu_Nature == eAntennaPos) {
             m_VehicleGPS.m_Heading = state.heading;
-            TakeGuidanceSpeed(m_VehicleGPS, state.speed);
+            m_VehicleGPS.m_Speed = state.speed;
         }
     } else {
         FPL_UpdateVehicleState(&state);
         if (state._enu_Nature == eAntennaPos) {
             m_VehicleGPS.m_Heading = state.heading;
-            TakeGuidanceSpeed(m_VehicleGPS, state.speed);
+            m_VehicleGPS.m_Speed = state.speed;
         }
     }
 
@@ -687,9 +684,6 @@ void CGuidanceThread::PublishNavigation(const FPL_GuidanceInfo& nav, const SGPSD
     message->m_CurrentSwathKind = swath.kind;
     message->m_SteeringAngle = m_SteeringAngle;
     message->m_ImplementSteeringAngle = m_ImplementSteeringAngle;
-    message->m_bReceiverMotion = true;
-    message->m_ReceiverSpeed = m_ReceiverSpeed;
-    message->m_ReceiverCourse = m_ReceiverCourse;
     SetFixes(m_ImplementGPS, m_AuxiliaryGPS);
     Send(message);
 }
@@ -707,7 +701,10 @@ void CGuidanceThread::CheckFixTimeOuts(qint64 now)
             record.m_Date = lastGoodDate;
         }
         record.m_Speed = 0.0;
-        record.m_bSpeedMade = false;
+        // The silent receiver gives no speed and no course.
+        record.m_ReceiverSpeed = kFPLNullDouble;
+        record.m_ReceiverCourse = kFPLNullDouble;
+        record.m_bReceiverMotion = true;
         record.m_GPSQuality = eGPSQualityNoGPS;
         record.m_QualityLevel = eGPSLevelBad;
         record.m_NMEAQuality = 0;
@@ -721,8 +718,6 @@ void CGuidanceThread::CheckFixTimeOuts(qint64 now)
     bool changed = false;
     if (m_bVehicleFixSeen && !m_bVehicleTimedOut && now - m_VehicleFixTime > kNoGPSTimeOutMs) {
         makeNoGPS(m_VehicleGPS, m_LastGoodVehiclePosition, m_LastGoodVehicleTime, m_LastGoodVehicleDate);
-        m_ReceiverSpeed = kFPLNullDouble; // the silent receiver gives none
-        m_ReceiverCourse = kFPLNullDouble;
         m_bVehicleTimedOut = true;
         changed = true;
         // Without an implement receiver the implement's record is the

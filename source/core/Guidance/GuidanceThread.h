@@ -135,10 +135,6 @@ private:
     float m_SteeringAngle = 500.0f;
     float m_ImplementSteeringAngle = 500.0f;
     SGPSData m_VehicleGPS;
-    // The speed and course the vehicle's receiver gave with its last fix
-    // (null for none), before the guidance replaced them.
-    double m_ReceiverSpeed = kFPLNullDouble;
-    double m_ReceiverCourse = kFPLNullDouble;
     // The last good positions and the times (and dates) they were measured
     // at: a fix without a position quality is published at the one with
     // the other.

@@ -61,7 +61,7 @@ double CFixMotion::Noise(const SGPSData& fix)
 
 double CFixMotion::ReceiverSpeed(const SGPSData& fix)
 {
-    return fix.m_bSpeedMade ? fix.m_ReceiverSpeed : fix.m_Speed;
+    return ReceiverSpeedOf(fix);
 }
 
 void CFixMotion::Reset()
@@ -125,7 +125,7 @@ CFixMotion::SMotion CFixMotion::Take(const SGPSData& fix, bool log)
         // Nor does it move before the guidance takes it as moving (the
         // course it gives comes with that).
         const bool guidanceStands =
-            fix.m_bSpeedMade && Known(fix.m_Speed) && std::fabs(fix.m_Speed) < kStandingSpeedKmh;
+            fix.m_bReceiverMotion && Known(fix.m_Speed) && std::fabs(fix.m_Speed) < kStandingSpeedKmh;
         motion.standing = std::fabs(speed) < kStandingSpeedKmh || guidanceStands;
         // A creeping speed may be a parked receiver's speed noise (an
         // autonomous fix's reaches 1.1 km/h): it moves only when its

@@ -405,10 +405,10 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     row.SetDouble(T::eAntLong, lla.longitude);
     row.SetDouble(T::eHeight, lla.altitude);
     row.SetDouble(T::eAntHAE, fix.m_AntennaHAE);
-    // The receiver's own speed and course where the guidance passed them
-    // on: blank when it gave none, not the guidance's made from positions.
-    const double speed = nav.m_bReceiverMotion ? nav.m_ReceiverSpeed : fix.m_Speed;
-    const double course = nav.m_bReceiverMotion ? nav.m_ReceiverCourse : fix.m_Heading;
+    // The receiver's own speed and course: blank when it gave none, not the
+    // guidance's made from positions.
+    const double speed = ReceiverSpeedOf(fix);
+    const double course = ReceiverCourseOf(fix);
     row.SetDouble(T::eSpeed, KnownOrNull(speed));
     row.SetDouble(T::eHeading, KnownOrNull(course) == kFPLNullDouble ? kFPLNullDouble : course * kRadToDeg);
     row.SetString(T::eSwathNum, QString::number(static_cast<qint16>(nav.m_CurrentSwathNumber & 0xFFFF)).left(4));
