@@ -35,6 +35,7 @@
 #include <QStyleOptionViewItem>
 #include <QListView>
 #include <QTreeView>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -275,53 +276,103 @@ inline QStringList LineEditFaults(const QLineEdit* edit)
     return {};
 }
 
-// The rows of a list or a tree (its first column, the open branches of a
-// tree) whose picture and text do not fit the room the view gives them:
-// the room from the row's left edge to the end of its column or of the
-// visible part of the view, whichever comes first.
-inline bool Wraps(const QAbstractItemView* view)
+// Every index of the view's model a driver can see without a tap: the rows
+// (and, in a tree, the rows of expanded items) in each shown column.
+inline void ForEachShownIndex(const QAbstractItemView* view,
+                              const std::function<void(const QModelIndex&)>& visit)
 {
-    if (const auto* list = qobject_cast<const QListView*>(view))
-        return list->wordWrap();
-    if (const auto* tree = qobject_cast<const QTreeView*>(view))
-        return tree->wordWrap();
-    return false;
+    const QAbstractItemModel* model = view->model();
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    const auto* table = qobject_cast<const QTableView*>(view);
+    const auto* list = qobject_cast<const QListView*>(view);
+    std::function<void(const QModelIndex&)> rows = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            if ((tree && tree->isRowHidden(row, parent)) || (table && table->isRowHidden(row)) ||
+                (list && list->isRowHidden(row)))
+                continue;
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                if ((tree && tree->isColumnHidden(column)) || (table && table->isColumnHidden(column)) ||
+                    (list && column != list->modelColumn()))
+                    continue;
+                visit(model->index(row, column, parent));
+            }
+            const QModelIndex first = model->index(row, 0, parent);
+            if (tree && model->hasChildren(first) && tree->isExpanded(first))
+                rows(first);
+        }
+    };
+    rows(view->rootIndex());
 }
 
+// The width a row's text needs in its cell: the text in the row's font,
+// its icon and check box, and the view's margin each side of the text.
+inline int RowNeeds(const QAbstractItemView* view, const QModelIndex& index)
+{
+    QFont font = view->font();
+    if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+        font = own.value<QFont>();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    int needed = TextWidth(QFontMetrics(font), text);
+    if (!index.data(Qt::DecorationRole).isNull()) {
+        const QSize icon = view->iconSize().isValid()
+                               ? view->iconSize()
+                               : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view), 0);
+        needed += icon.width() + 4;
+    }
+    if (index.data(Qt::CheckStateRole).isValid())
+        needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 4;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return needed + 2 * margin;
+}
+
+// A row of a list that wraps its texts: whole when its lines, at the
+// row's width less the margins a single line takes, fit the row's height
+// and no word is wider than the row.
+inline bool Wraps(const QAbstractItemView* view, const QModelIndex& index, const QRect& cell, int room)
+{
+    const auto* list = qobject_cast<const QListView*>(view);
+    if (!list || !list->wordWrap())
+        return false;
+    QFont font = view->font();
+    if (const QVariant own = index.data(Qt::FontRole); own.isValid())
+        font = own.value<QFont>();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int margins = RowNeeds(view, index) - TextWidth(QFontMetrics(font), text);
+    const int width = room - margins;
+    if (width <= 0)
+        return false;
+    const QRect wrapped = QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+    return wrapped.width() <= width && wrapped.height() <= cell.height();
+}
+
+// The rows of a list, a tree or a table (every shown column, the open
+// branches of a tree, the rows scrolled away too) whose text is cut or
+// touches the edge: what the row needs (what its delegate asks, or its
+// text with its icon, check box and the view's margins, whichever is
+// more) against the room from the row's left edge to the end of its column
+// or of the visible part of the view, whichever comes first. A list that
+// wraps its rows shows a long one on several lines.
 inline QStringList RowFaults(const QAbstractItemView* view)
 {
     QStringList faults;
-    const QAbstractItemModel* model = view->model();
-    if (!model || !view->itemDelegate())
+    if (!view->model() || !view->itemDelegate())
         return faults;
     const int visibleRight = view->viewport()->width() - 1;
-    int rowsRead = 0;
-    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0; row < model->rowCount(parent) && ++rowsRead < 500; ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            const QString text = index.data(Qt::DisplayRole).toString();
-            const QRect place = view->visualRect(index);
-            if (!text.trimmed().isEmpty() && place.isValid()) {
-                const int room = std::min(place.right(), visibleRight) - place.left() + 1;
-                QStyleOptionViewItem option;
-                option.initFrom(view);
-                option.font = view->font();
-                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-                // A wrapping view lays the text out in the room it has.
-                if (Wraps(view)) {
-                    option.features |= QStyleOptionViewItem::WrapText;
-                    option.rect = QRect(place.left(), place.top(), room, place.height());
-                }
-                const int need = view->itemDelegate()->sizeHint(option, index).width();
-                if (need > room)
-                    faults << Describe(view, text) + " is a row " + QString::number(need) + " wide in a room of " +
-                                  QString::number(room);
-            }
-            if (const auto* tree = qobject_cast<const QTreeView*>(view); tree && tree->isExpanded(index))
-                walk(index);
-        }
-    };
-    walk(QModelIndex());
+    ForEachShownIndex(view, [&](const QModelIndex& index) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect place = view->visualRect(index);
+        if (text.trimmed().isEmpty() || place.isEmpty())
+            return;
+        const int room = std::min(place.right(), visibleRight) - place.left() + 1;
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+        const int need = std::max(view->itemDelegate()->sizeHint(option, index).width(), RowNeeds(view, index));
+        if (need > room && !Wraps(view, index, place, room))
+            faults << Describe(view, text) + " is a row " + QString::number(need) + " wide in a room of " +
+                          QString::number(room);
+    });
     return faults;
 }
 

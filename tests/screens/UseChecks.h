@@ -2,9 +2,9 @@
 #define TESTS_SCREENS_USECHECKS_H
 
 // What the screens walks check on a form as a driver meets it at work,
-// beside the checks of ScreenChecks.h, TextChecks.h and ValueChecks.h:
-// - every row of a list, a tree or a table fits its column as shown, its
-//   icon and check box and the view's margins counted (RowFitFaults);
+// beside the checks of ScreenChecks.h (a row of a list, a tree or a table
+// that does not fit its column: RowFaults, in LayoutFaults), TextChecks.h
+// and ValueChecks.h:
 // - a number after a caption that names what the controller measures
 //   (deadzone, bias, delay, turn rate, aggressiveness) carries its unit,
 //   and a count (cycles, satellites, rows ...) has no decimals, whether the
@@ -46,103 +46,6 @@ inline std::vector<QAbstractItemView*> ShownViews(QWidget* form)
         views.push_back(view);
     }
     return views;
-}
-
-// Every index of the view's model a driver can see without a tap: the rows
-// (and, in a tree, the rows of expanded items) in each shown column.
-inline void ForEachShownIndex(QAbstractItemView* view, const std::function<void(const QModelIndex&)>& visit)
-{
-    const QAbstractItemModel* model = view->model();
-    auto* tree = qobject_cast<QTreeView*>(view);
-    auto* table = qobject_cast<QTableView*>(view);
-    auto* list = qobject_cast<QListView*>(view);
-    std::function<void(const QModelIndex&)> rows = [&](const QModelIndex& parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            if ((tree && tree->isRowHidden(row, parent)) || (table && table->isRowHidden(row)) ||
-                (list && list->isRowHidden(row)))
-                continue;
-            for (int column = 0; column < model->columnCount(parent); ++column) {
-                if ((tree && tree->isColumnHidden(column)) || (table && table->isColumnHidden(column)) ||
-                    (list && column != list->modelColumn()))
-                    continue;
-                visit(model->index(row, column, parent));
-            }
-            const QModelIndex first = model->index(row, 0, parent);
-            if (tree && model->hasChildren(first) && tree->isExpanded(first))
-                rows(first);
-        }
-    };
-    rows(view->rootIndex());
-}
-
-// ---- rows that do not fit -------------------------------------------------------
-
-// The width a row's text needs in its cell: the text in the row's font,
-// its icon and check box, and the view's margin each side of the text.
-inline int RowNeeds(const QAbstractItemView* view, const QModelIndex& index)
-{
-    QFont font = view->font();
-    if (const QVariant own = index.data(Qt::FontRole); own.isValid())
-        font = own.value<QFont>();
-    const QString text = index.data(Qt::DisplayRole).toString();
-    int needed = TextWidth(QFontMetrics(font), text);
-    if (!index.data(Qt::DecorationRole).isNull()) {
-        const QSize icon = view->iconSize().isValid()
-                               ? view->iconSize()
-                               : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view), 0);
-        needed += icon.width() + 4;
-    }
-    if (index.data(Qt::CheckStateRole).isValid())
-        needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 4;
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return needed + 2 * margin;
-}
-
-// A row of a view that wraps its texts: whole when its lines, at the
-// row's width less the margins a single line takes, fit the row's height
-// and no word is wider than the row.
-inline bool WrapsInto(const QAbstractItemView* view, const QModelIndex& index, const QRect& cell, int room)
-{
-    const auto* list = qobject_cast<const QListView*>(view);
-    if (!list || !list->wordWrap())
-        return false;
-    QFont font = view->font();
-    if (const QVariant own = index.data(Qt::FontRole); own.isValid())
-        font = own.value<QFont>();
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const int margins = RowNeeds(view, index) - TextWidth(QFontMetrics(font), text);
-    const int width = room - margins;
-    if (width <= 0)
-        return false;
-    const QRect wrapped = QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
-    return wrapped.width() <= width && wrapped.height() <= cell.height();
-}
-
-// Rows of the form's lists, trees and tables whose text is cut (elided or
-// running under the view's edge) or touches the edge, as they are shown
-// now: only the rows within the view's height, scrolled as it is.
-inline QStringList RowFitFaults(QWidget* form)
-{
-    QStringList faults;
-    for (QAbstractItemView* view : ShownViews(form)) {
-        const QRect viewport = view->viewport()->rect();
-        ForEachShownIndex(view, [&](const QModelIndex& index) {
-            const QString text = index.data(Qt::DisplayRole).toString();
-            if (text.trimmed().isEmpty())
-                return;
-            const QRect cell = view->visualRect(index);
-            if (cell.isEmpty() || cell.top() >= viewport.bottom() || cell.bottom() <= viewport.top())
-                return;
-            const int room = std::min(cell.right(), viewport.right()) - cell.left() + 1;
-            const int needed = RowNeeds(view, index);
-            if (needed > room && WrapsInto(view, index, cell, room))
-                return; // a list that wraps its rows shows a long one on several lines
-            if (needed > room)
-                faults << Describe(view, OneLine(text)) + " row needs " + QString::number(needed) + " in a room of " +
-                              QString::number(room);
-        });
-    }
-    return faults;
 }
 
 // ---- measures and counts without their units ------------------------------------

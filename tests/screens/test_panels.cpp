@@ -363,7 +363,7 @@ protected:
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
         m_checks = [layout = WithDisabledContrast(EveryCheck(units == 0))](QWidget* shown) {
-            return layout(shown) << ValueFaults(shown) << OneCountFaults(shown) << RowFitFaults(shown)
+            return layout(shown) << ValueFaults(shown) << OneCountFaults(shown)
                                  << MeasureWithoutUnitFaults(shown);
         };
         StartTheProgram(configuration, units);

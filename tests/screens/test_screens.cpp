@@ -461,7 +461,7 @@ protected:
             const FormChecks asShown = [&screen, &inUse, &chosen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
                 faults << FieldCaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
-                faults << RowFitFaults(shown) << MeasureWithoutUnitFaults(shown);
+                faults << MeasureWithoutUnitFaults(shown);
                 if (inUse && OnChosenPages(chosen))
                     faults << UnsetFaults(shown);
                 if (screen.extra)

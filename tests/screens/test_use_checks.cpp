@@ -1,6 +1,7 @@
 // The screens walks' checks of a form as a driver meets it at work
-// (UseChecks.h) on small forms, each with one fault and again without it:
-// a list's or tree's row cut or at the view's edge, a measure without its
+// (UseChecks.h, and the rows of LayoutFaults) on small forms, each with one
+// fault and again without it: a list's or tree's row cut or at the view's
+// edge, a measure without its
 // unit or a count with decimals, in one text or beside its caption, and an
 // unset word, an empty list or every number at zero on a form in use.
 #include "GuiHarness.h"
@@ -69,15 +70,15 @@ struct SUseCase
 const SUseCase kCases[] = {
     // Rows of lists and trees.
     {"a list row wider than the list",
-     [](QWidget* form) { List(form, {"Speed", "Liquid Pressure Sensor 1"}, QRect(10, 10, 120, 150)); }, &RowFitFaults,
+     [](QWidget* form) { List(form, {"Speed", "Liquid Pressure Sensor 1"}, QRect(10, 10, 120, 150)); }, &LayoutFaults,
      "Liquid Pressure Sensor 1"},
     {"list rows that fit", [](QWidget* form) { List(form, {"Speed", "Fan"}, QRect(10, 10, 120, 150)); },
-     &RowFitFaults, nullptr},
+     &LayoutFaults, nullptr},
     {"a tree's sensor cut under its group",
-     [](QWidget* form) { Tree(form, QStringLiteral("Ground Speed Sensor 2"), 150); }, &RowFitFaults,
+     [](QWidget* form) { Tree(form, QStringLiteral("Ground Speed Sensor 2"), 150); }, &LayoutFaults,
      "Ground Speed Sensor 2"},
     {"a tree's sensor in a tree wide enough",
-     [](QWidget* form) { Tree(form, QStringLiteral("Ground Speed Sensor 2"), 400); }, &RowFitFaults, nullptr},
+     [](QWidget* form) { Tree(form, QStringLiteral("Ground Speed Sensor 2"), 400); }, &LayoutFaults, nullptr},
     {"a row that touches the list's edge",
      [](QWidget* form) {
          QListWidget* list = List(form, {"Implement Lift Switch"}, QRect(10, 10, 100, 100));
@@ -85,7 +86,7 @@ const SUseCase kCases[] = {
          const int text = list->fontMetrics().horizontalAdvance(QStringLiteral("Implement Lift Switch"));
          list->resize(text + 2 * list->frameWidth() + 1, 100);
      },
-     &RowFitFaults, "Implement Lift Switch"},
+     &LayoutFaults, "Implement Lift Switch"},
     // Measures and counts.
     {"a delay in its caption's text without its unit",
      [](QWidget* form) { Label(form, QStringLiteral("Start Delay 5.0"), QRect(10, 10, 250, 24)); },
