@@ -9,7 +9,8 @@
 // - a number beside a caption that names a quantity with a unit (speed,
 //   height, width, pressure, rate...) carries its unit, in the value or in
 //   the caption, and a count (satellites, rows) is a whole number;
-// - a value at least a word gap after its caption;
+// - a value (a label's text, an entry field) at least its caption's word
+//   gap after the caption's text (CaptionOf finds the caption);
 // - one way of writing a unit on one screen ("L", not "l" beside it; "s",
 //   not "Sec"; '"', not "in"), and squares and cubes as ² and ³, never "^3";
 // - one spelling per quantity: a space between a number and its unit, one
@@ -35,7 +36,9 @@
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/NumberEdit.h"
 
+#include <QComboBox>
 #include <QDial>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -371,24 +374,54 @@ inline QWidget* RightNeighbour(const std::vector<std::pair<QWidget*, QRect>>& wi
     return nearest;
 }
 
-// The caption of a value: the nearest text widget left of it on its row,
-// else the nearest one above it that spans its middle.
+// An entry field: a number or text field, a line edit, a drop-down.
+inline bool IsEntryField(const QWidget* widget)
+{
+    return qobject_cast<const CNumberEdit*>(widget) || qobject_cast<const CLineEditX*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget);
+}
+
+// Where a text widget at `place` (in the form) draws its text, in the
+// form: a label's text as it lies in its room (wrapped lines and alignment
+// included), empty for a label without one; another widget's whole place.
+inline QRect DrawnText(const QWidget* widget, const QRect& place)
+{
+    if (!qobject_cast<const QLabel*>(widget))
+        return place;
+    const QRect text = TextPlace(widget);
+    return text.isEmpty() ? QRect() : text.translated(place.topLeft() - widget->geometry().topLeft());
+}
+
+// The caption of a value (a label's text, an entry field): the text nearest
+// to its left on its row, where its widget draws it (its middle within the
+// value's height, starting left of the value and ending before the value
+// does), with no entry field or button between the two; else the nearest
+// text above it that spans its middle. Buttons and entry fields are no
+// captions.
 inline QWidget* CaptionOf(const std::vector<std::pair<QWidget*, QRect>>& widgets, const QWidget* value,
                           const QRect& place)
 {
     QWidget* left = nullptr;
-    int leftGap = 400;
+    QRect leftText;
     QWidget* above = nullptr;
     int aboveGap = 40;
     for (const auto& [widget, rect] : widgets) {
-        if (widget == value || ShownText(widget).trimmed().isEmpty() || qobject_cast<QAbstractButton*>(widget))
+        if (widget == value || qobject_cast<QAbstractButton*>(widget) || IsEntryField(widget) ||
+            ShownText(widget).trimmed().isEmpty())
             continue;
-        const int middle = rect.center().y();
-        if (middle >= place.top() && middle <= place.bottom() && rect.right() <= place.left() + 2) {
-            const int gap = place.left() - rect.right();
-            if (gap < leftGap) {
-                leftGap = gap;
+        const QRect text = DrawnText(widget, rect);
+        const int middle = (text.top() + text.bottom()) / 2;
+        if (!text.isEmpty() && middle >= place.top() && middle <= place.bottom() && text.left() < place.left() &&
+            text.right() < place.right() && (!left || text.right() > leftText.right())) {
+            const QRect gap(QPoint(text.right() + 1, place.top()), QPoint(place.left() - 1, place.bottom()));
+            const bool across = gap.width() > 0 && std::any_of(widgets.begin(), widgets.end(), [&](const auto& other) {
+                                    return other.first != value && other.second != place &&
+                                           (IsEntryField(other.first) || qobject_cast<QAbstractButton*>(other.first)) &&
+                                           gap.intersects(other.second);
+                                });
+            if (!across) {
                 left = widget;
+                leftText = text;
             }
         }
         const int centre = place.center().x();
@@ -637,29 +670,32 @@ inline QStringList UnitWritingFaults(QWidget* form)
 
 // ---- a caption and its value ----------------------------------------------------------
 
-// A value drawn closer after its caption than the caption's own word gap:
-// the two read as one text ("Spreader Constant2831.68 pul/ft³"). Both are
-// labels on one row, the value the nearest text right of the caption.
+// A value closer after its caption than the caption's own word gap: the
+// two read as one text ("Spreader Constant2831.68 pul/ft³"). A label's
+// value counts from where its text is drawn, an entry field from its edge;
+// the caption's text from where it ends (its room may run up to the value).
 inline QStringList CaptionGapFaults(QWidget* form)
 {
     QStringList faults;
     const auto widgets = TextWidgets(form);
     for (const auto& [widget, place] : widgets) {
-        auto* value = qobject_cast<QLabel*>(widget);
-        if (!value || ShownText(value).trimmed().isEmpty())
+        const bool field = IsEntryField(widget);
+        if (!field && (!qobject_cast<QLabel*>(widget) || ShownText(widget).trimmed().isEmpty()))
             continue;
-        auto* caption = qobject_cast<QLabel*>(CaptionOf(widgets, value, place));
-        if (!caption || !caption->parentWidget() || !value->parentWidget())
+        auto* caption = qobject_cast<QLabel*>(CaptionOf(widgets, widget, place));
+        if (!caption)
             continue;
-        const QRect captionText = TextPlace(caption).translated(caption->parentWidget()->mapTo(form, QPoint(0, 0)));
-        const QRect valueText = TextPlace(value).translated(value->parentWidget()->mapTo(form, QPoint(0, 0)));
-        if (captionText.isEmpty() || valueText.isEmpty() || valueText.center().y() < captionText.top() ||
-            valueText.center().y() > captionText.bottom())
+        const QRect captionText = DrawnText(caption, PlaceIn(caption, form));
+        const QRect valueText = field ? place : DrawnText(widget, place);
+        const int middle = (captionText.top() + captionText.bottom()) / 2;
+        if (captionText.isEmpty() || valueText.isEmpty() ||
+            (field ? middle < place.top() || middle > place.bottom()
+                   : valueText.center().y() < captionText.top() || valueText.center().y() > captionText.bottom()))
             continue;
         const int gap = valueText.left() - captionText.right() - 1;
         const int wordGap = caption->fontMetrics().horizontalAdvance(QLatin1Char(' '));
         if (gap < wordGap)
-            faults << Describe(value, ShownText(value)) + " stands " + QString::number(gap) + " px after its caption " +
+            faults << Describe(widget, ShownText(widget)) + " stands " + QString::number(gap) + " px after its caption " +
                           Describe(caption, ShownText(caption)) + ", less than the caption's word gap of " +
                           QString::number(wordGap) + " px";
     }

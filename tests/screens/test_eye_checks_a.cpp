@@ -1,10 +1,10 @@
-// The forms walk's caption checks (EyeChecksA.h) on small forms: a caption
-// beside an entry field, its text ending closer to the field than a blank
-// of its font, fails; the same caption two blanks away, wrapped onto two
-// lines, on another row or with its room (not its text) running up to the
-// field passes. A caption whose text stands well above or below its
-// field's middle fails; one level with it, or wrapped and centred on the
-// row, passes.
+// The forms walk's caption checks (CaptionGapFaults of ValueChecks.h and
+// EyeChecksA.h) on small forms: a caption beside an entry field, its text
+// ending closer to the field than a blank of its font, fails; the same
+// caption two blanks away, wrapped onto two lines, on another row or with
+// its room (not its text) running up to the field passes. A caption whose
+// text stands well above or below its field's middle fails; one level with
+// it, or wrapped and centred on the row, passes.
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
 
@@ -90,7 +90,7 @@ TEST_F(CaptionGapCheck, ACaptionCloserToItsFieldThanItsWordGapFails)
         field->setGeometry(place);
         GuiHarness::ShowFrameless(m_form.get());
         GuiHarness::ProcessEvents(20);
-        const QStringList faults = FieldCaptionGapFaults(m_form.get());
+        const QStringList faults = CaptionGapFaults(m_form.get());
         EXPECT_EQ(!faults.isEmpty(), c.fault) << faults.join('\n').toStdString();
         if (c.fault && !faults.isEmpty()) {
             EXPECT_TRUE(faults[0].contains("\"Test Target Rate\"")) << faults[0].toStdString();
@@ -129,7 +129,7 @@ TEST_F(CaptionGapCheck, ACaptionAboveOrBelowItsFieldsRowFails)
         GuiHarness::ProcessEvents(20);
         const QStringList faults = CaptionLevelFaults(m_form.get());
         EXPECT_EQ(!faults.isEmpty(), c.fault) << faults.join('\n').toStdString();
-        const QStringList gaps = FieldCaptionGapFaults(m_form.get());
+        const QStringList gaps = CaptionGapFaults(m_form.get());
         EXPECT_TRUE(gaps.isEmpty()) << gaps.join('\n').toStdString();
     }
 }

@@ -460,7 +460,7 @@ protected:
             SChosenPages chosen;
             const FormChecks asShown = [&screen, &inUse, &chosen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
-                faults << FieldCaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
+                faults << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 faults << MeasureWithoutUnitFaults(shown);
                 if (inUse && OnChosenPages(chosen))
                     faults << UnsetFaults(shown);
