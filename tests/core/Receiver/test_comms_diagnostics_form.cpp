@@ -12,7 +12,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,43 @@ TEST_F(CommsDiagnosticsFormTest, TheSixtyFourthLineStopsTheCaptureUntilItIsPress
     m_form->DataReceived("again\x03", 6, 0);
     m_form->update();
     EXPECT_TRUE(View().contains("again_"));
+}
+
+// Each line the form makes of the traffic, the longest of text and of
+// hexadecimal, stands on one row of the view, as the driver reads a
+// receiver's sentences: not broken at a comma onto a second row.
+TEST_F(CommsDiagnosticsFormTest, ALineOfTheTrafficShowsOnOneRowOfTheView)
+{
+    struct SCase
+    {
+        const char* what;
+        bool hex;
+        std::string bytes;
+    };
+    // 27 bytes of a receiver's GGA sentence, then the sentence with its line
+    // end (a line of 80 characters once the carriage return is written).
+    const std::string gga = "$GPGGA,123519.00,4807.03812,N,01131.00024,E,4,14,0.8,545.4,M,46.9,M,1.0,0012*7B\r\n";
+    const SCase cases[] = {
+        {"hex", true, gga.substr(0, 27)},
+        {"text", false, gga},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Button("hexMode")->isChecked() != c.hex)
+            PostClick(Button("hexMode"));
+        ASSERT_TRUE(ProcessUntil([&] { return Button("hexMode")->isChecked() == c.hex; }));
+        m_view->clear();
+        m_form->DataReceived(c.bytes.data(), static_cast<int>(c.bytes.size()), 0);
+        m_form->update();
+        ASSERT_EQ(Lines(), 1) << View().toStdString();
+        // Laid out in the view's own width, as it is drawn.
+        const QTextBlock line = m_view->document()->firstBlock();
+        m_view->document()->documentLayout()->blockBoundingRect(line);
+        ASSERT_NE(line.layout(), nullptr);
+        EXPECT_EQ(line.layout()->lineCount(), 1)
+            << "\"" << line.text().toStdString() << "\" in a view " << m_view->viewport()->width() << " wide, at "
+            << m_view->font().pixelSize() << " pixels";
+    }
 }
 
 TEST_F(CommsDiagnosticsFormTest, TheOtherPortsBytesNeverShow)
