@@ -133,6 +133,9 @@
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Receiver/RemoteScreenMessages.h"
 #include "core/Receiver/GPSConfig.h"
+#include "DisplayOnRoot.h"
+#include "NmeaLogText.h"
+#include "PtyPeer.h"
 #include "TempRoot.h"
 
 #include "EntryChecks.h"
@@ -154,6 +157,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -1353,18 +1357,34 @@ void ReceiverScreenLines(QWidget*)
         ScaledTimeoutMs(5000));
 }
 
-// What a receiver on P4 sends while the port's raw view is open: a
-// receiver's own log, as the port thread hands the view its bytes.
-void ReceiverBytesOnP4(QWidget* form)
+// A receiver on P4, as the port's raw view sees it: a pseudo-terminal
+// linked at P4's device before the port is opened, then a real receiver's
+// log sent epoch by epoch, five a second, as the receiver sends it, until
+// the view shows a screenful of its sentences (then it stops, so that the
+// form stands still while it is judged).
+PtyPeer& ReceiverOnP4()
 {
-    QFile log(QString::fromStdString(SharedDataDir() + "/nmea/gpsd-ublox-zed-f9p-nmea.log"));
-    if (SharedDataDir().empty() || !log.open(QIODevice::ReadOnly))
+    static PtyPeer peer;
+    return peer;
+}
+
+void ReceiverLinkedAtP4()
+{
+    EXPECT_TRUE(DisplayOnRoot::ConnectAtPort(ReceiverOnP4(), "/dev/ttyS1")) << "no line behind P4";
+}
+
+void ReceiverSendsItsLog(QWidget* form)
+{
+    const std::string shared = SharedDataDir();
+    if (shared.empty())
         return;
-    const QByteArray bytes = log.read(2048);
-    On<CRawSerialDataDialog>([&bytes](CRawSerialDataDialog& view) {
-        view.DataReceived(bytes.constData(), bytes.size(), 0);
-    })(form);
-    GuiHarness::ProcessEvents(600);
+    DisplayOnRoot::EpochFeed feed;
+    feed.Start(NmeaLogText::LogEpochTexts((shared + "/nmea/gpsd-ublox-zed-f9p-nmea.log").c_str()), 0,
+               [](const std::string& epoch) { ReceiverOnP4().WriteAll(epoch); });
+    const auto* view = form->findChild<QTextEdit*>("rawDataText");
+    EXPECT_TRUE(GuiHarness::ProcessUntil([view] { return view && view->document()->blockCount() >= 16; },
+                                         ScaledTimeoutMs(30000)))
+        << "the receiver's sentences did not reach the view";
 }
 
 // The serial data input as a dealer sets it up for a sensor on P5 that
@@ -1478,12 +1498,14 @@ const SScreen kScreens[] = {
     {"CPortSettingsDialog", &PortSettingsOfP4, {}},
     Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
     OpenedBy("CRawSerialDataDialog", "CRawSerialDataDialog",
-             Within("SystemDiagnosticsDialog", Press("viewP4Button"), [] {
-                 for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
-                     if (plugin->name(0) == QLatin1String("System"))
-                         plugin->runDiagnostics(0);
-             }),
-             {&ReceiverBytesOnP4}),
+             Within("SystemDiagnosticsDialog", Press("viewP4Button"),
+                    [] {
+                        ReceiverLinkedAtP4();
+                        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+                            if (plugin->name(0) == QLatin1String("System"))
+                                plugin->runDiagnostics(0);
+                    }),
+             {&ReceiverSendsItsLog}),
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},

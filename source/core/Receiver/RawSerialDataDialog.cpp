@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -231,11 +232,16 @@ void CRawSerialDataDialog::updateString(CRingBuffer* buffer, QString& str)
     ReceiverFormText::DrainTraffic(*buffer, str, m_hex, [this, received](const QString& line) {
         CProgramLog::Log(eLogTrace5, received ? ">> %s" : "<< %s", qPrintable(line));
         // Inserted as plain text in its colour: port bytes never become markup.
+        // The newest line kept in view, unless the driver scrolled back.
+        QScrollBar* bar = m_pText->verticalScrollBar();
+        const bool following = bar->value() == bar->maximum();
         QTextCursor cursor(m_pText->document());
         cursor.movePosition(QTextCursor::End);
         if (!m_pText->document()->isEmpty())
             cursor.insertBlock();
         cursor.insertText(line, received ? m_receivedFormat : m_sentFormat);
+        if (following)
+            bar->setValue(bar->maximum());
     });
 }
 

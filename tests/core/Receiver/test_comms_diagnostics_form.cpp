@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -150,6 +151,28 @@ TEST_F(CommsDiagnosticsFormTest, ALineOfTheTrafficShowsOnOneRowOfTheView)
             << "\"" << line.text().toStdString() << "\" in a view " << m_view->viewport()->width() << " wide, at "
             << m_view->font().pixelSize() << " pixels";
     }
+}
+
+// A receiver's sentences keep coming while the driver watches: the view
+// follows the newest line down, and stays where the driver scrolled back to.
+TEST_F(CommsDiagnosticsFormTest, TheNewestLineStaysInViewUntilTheDriverScrollsBack)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const std::string sentence = "$GPRMC,123519.00,A,4807.03812,N,01131.00024,E,0.022,,230394,,,D*6A\x03";
+    auto send = [&](int lines) {
+        for (int i = 0; i < lines; ++i) {
+            m_form->DataReceived(sentence.data(), static_cast<int>(sentence.size()), 0);
+            m_form->update();
+        }
+        ProcessEvents(20);
+    };
+    send(40);
+    ASSERT_GT(bar->maximum(), 0) << "40 lines fit the view";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest line is out of view";
+    // Scrolled back to the top, the view stays there as lines come.
+    bar->setValue(0);
+    send(5);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(CommsDiagnosticsFormTest, TheOtherPortsBytesNeverShow)
