@@ -35,6 +35,7 @@
 #include "core/Guidance/GPSData.h"
 #include "core/PortThread.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "core/Receiver/GPSConfig.h"
 #include "core/System.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
@@ -458,7 +459,11 @@ public:
             g_pPreferences->m_steerlineControllerVehicleModel.Set(kModel);
         }
         Script(m_controller);
-        m_manager = std::make_unique<SteeringTest::CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller);
+        // On the Steerline plugin's receiver settings, as the plugin makes
+        // its manager.
+        m_receiver = std::make_unique<CGPSConfig>(CSystem::getConfigRoot()->getItem("plugins.Steerline.gps", true));
+        m_manager = std::make_unique<SteeringTest::CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller,
+                                                                  m_receiver.get());
         m_manager->cardReady = true;
         QObject::connect(&m_tasks, &QTimer::timeout, [this] {
             m_clock.Advance(10);
@@ -555,6 +560,7 @@ private:
     CTestPortClock m_clock;
     CPortThread m_port{0};
     SteeringTest::CScriptedSteeringController m_controller;
+    std::unique_ptr<CGPSConfig> m_receiver;
     std::unique_ptr<SteeringTest::CWiredManager> m_manager;
     QTimer m_tasks;
     bool m_fixes = false;

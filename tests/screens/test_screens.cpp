@@ -130,6 +130,13 @@
 #include "core/Guidance/GPSQuality.h"
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
+#include "core/Guidance/GPSCorrectionType.h"
+#include "core/Receiver/RemoteScreenMessages.h"
+#include "core/Receiver/GPSConfig.h"
+#include "DisplayOnRoot.h"
+#include "NmeaLogText.h"
+#include "PtyPeer.h"
+#include "TempRoot.h"
 
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
@@ -148,7 +155,9 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -1217,6 +1226,202 @@ bool SteeringPageReadings(QWidget* form)
     return pwm && pwm->value() > 0;
 }
 
+// ---- the display's, the receivers' and the serial plugins' forms, reached from the configuration screen ----
+
+// A plugin's Setup on the configuration screen, as the screen runs it on the
+// plugin's row (page 0) or on one of its sub-pages, once the password is
+// given: the plugin active on its node of the configuration, as the
+// system's start gives it, with `node` set up first.
+std::function<void()> FromPluginSetup(const char* plugin, int page, std::function<void(ConfigItem&)> node = {})
+{
+    return [plugin, page, node] {
+        CPluginManager* manager = CSystem::getPluginManager();
+        ConfigItem* root = CSystem::getConfigRoot();
+        ASSERT_TRUE(manager && root);
+        ConfigItem* plugins = root->getItem("plugins", true);
+        ConfigItem* own = plugins->getItem(plugin, true);
+        own->setBool("active", true);
+        if (node)
+            node(*own);
+        manager->configure(plugins);
+        for (CPlugin* candidate : manager->getPlugins())
+            if (candidate->name(0) == QLatin1String(plugin)) {
+                candidate->runSetup(true, page);
+                return;
+            }
+        ADD_FAILURE() << "no plugin " << plugin;
+    };
+}
+
+// The System plugin's setup: the display setup.
+std::function<void()> FromDisplaySetup(const char* button)
+{
+    return Within("DisplaySetup", Press(button), FromPluginSetup("System", 0));
+}
+
+// The lightbar settings from the display setup's Lightbar key, on the
+// display connected to its steering controller (which drives the lightbar),
+// with the look-ahead its dealer set.
+void LightbarOfTheSteeredTractor()
+{
+    // The plugins made first, as at the program's start, then the controller
+    // answers (the plugins, once made, no longer say it is connected).
+    CSystem::getPluginManager();
+    Steering();
+    if (g_pPreferences)
+        g_pPreferences->m_lookAheadTime.Set(1.0);
+    FromDisplaySetup("lightbarButton")();
+}
+
+// The steering controller's receiver, as a dealer sets up a steered tractor:
+// a receiver with its own display and keys (its Panelink) on P4, which
+// reported RTK and WAAS when it last connected, taking RTK corrections from
+// the farm's base on network 12.
+constexpr int kFarmNetwork = 12;
+void SteeringReceiverOnP4(ConfigItem& steering)
+{
+    ConfigItem* gps = steering.getItem("gps", true);
+    gps->setInt("port", 0);
+    gps->setInt("selected_receiver_type", 0);
+    gps->setInt("available_correction_types", eAvailableRTK | eAvailableWAAS);
+    gps->setInt("selected_correction_type", eCorrectionRTK);
+    CSystem::getConfigRoot()->setInt("plugins.rtk_network_id", kFarmNetwork);
+}
+
+// The Steerline plugin's GPS receiver page: the receiver settings, with its
+// NMEA output key, on the display connected to its steering controller,
+// whose receiver answers as the dealer left it: RTK from the farm's base on
+// its radio, named as the receiver names itself.
+std::function<void()> FromSteeringReceiverSetup()
+{
+    return [] {
+        SteeringReceiverOnP4(*CSystem::getConfigRoot()->getItem("plugins.Steerline", true));
+        CSystem::getPluginManager();
+        SteeringTest::CScriptedSteeringController& controller = Steering().Controller();
+        controller.values["gct"] = std::to_string(eCorrectionRTK);
+        controller.values["rnie"] = std::to_string(kFarmNetwork);
+        controller.values["RORadioProductID"] = "2";
+        controller.values["RORcvrTypeString"] = "\"Receiver 200\"";
+        controller.values["RORcvrSerialNumberString"] = "\"5532A01977\"";
+        FromPluginSetup("Steerline", 1, &SteeringReceiverOnP4)();
+    };
+}
+
+// The controller's NMEA output as a dealer sets it for a logger in the cab:
+// GGA and VTG five times a second at 38400 baud.
+void NmeaOutputToALogger()
+{
+    if (!g_pPreferences)
+        return;
+    g_pPreferences->m_nmeaOutputMessageRate.Set(6);
+    g_pPreferences->m_nmeaOutputBaudRate.Set(4);
+    g_pPreferences->m_nmeaMessageOutputEnable[1].Set(true);
+    g_pPreferences->m_nmeaMessageOutputEnable[3].Set(true);
+}
+
+// The Panelink screen as the receiver settings' Panelink key shows it
+// (beside the settings, not blocking them), kept when the settings close.
+std::unique_ptr<QWidget> PanelinkOfTheReceiver()
+{
+    QPointer<RemoteDeviceInterface> shown;
+    Within("CGPSReceiverSettingsDialog",
+           [&shown](QWidget* form) {
+               Press("panelinkButton")(form);
+               shown = static_cast<CGPSReceiverSettingsDialog*>(form)->remoteScreen();
+               if (shown)
+                   shown->setParent(nullptr, shown->windowFlags());
+           },
+           FromSteeringReceiverSetup())();
+    return std::unique_ptr<QWidget>(shown.data());
+}
+
+// The receiver's two display lines as its data thread passes them on while
+// the Panelink screen is open: its position page with an RTK fix.
+void ReceiverScreenLines(QWidget*)
+{
+    const char* lines[] = {"RTK FIXED  SV 14", "HDOP 0.8  AGE 1s"};
+    for (int row = 0; row < 2; ++row) {
+        SRDIScreenLine line;
+        std::snprintf(line.m_Text, sizeof line.m_Text, "%s", lines[row]);
+        line.m_LineNumber = row;
+        line.m_Purpose = 1;
+        g_Dispatcher.Publish(std::make_shared<SRDIScreenLineMessage>(line));
+    }
+    GuiHarness::ProcessUntil(
+        [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* label = top->findChild<QLabel*>("textLabelBottom"); label && label->text().startsWith("HDOP"))
+                    return true;
+            return false;
+        },
+        ScaledTimeoutMs(5000));
+}
+
+// A receiver on P4, as the port's raw view sees it: a pseudo-terminal
+// linked at P4's device before the port is opened, then a real receiver's
+// log sent epoch by epoch, five a second, as the receiver sends it, until
+// the view shows a screenful of its sentences (then it stops, so that the
+// form stands still while it is judged).
+PtyPeer& ReceiverOnP4()
+{
+    static PtyPeer peer;
+    return peer;
+}
+
+void ReceiverLinkedAtP4()
+{
+    EXPECT_TRUE(DisplayOnRoot::ConnectAtPort(ReceiverOnP4(), "/dev/ttyS1")) << "no line behind P4";
+}
+
+void ReceiverSendsItsLog(QWidget* form)
+{
+    const std::string shared = SharedDataDir();
+    if (shared.empty())
+        return;
+    DisplayOnRoot::EpochFeed feed;
+    feed.Start(NmeaLogText::LogEpochTexts((shared + "/nmea/gpsd-ublox-zed-f9p-nmea.log").c_str()), 0,
+               [](const std::string& epoch) { ReceiverOnP4().WriteAll(epoch); });
+    const auto* view = form->findChild<QTextEdit*>("rawDataText");
+    EXPECT_TRUE(GuiHarness::ProcessUntil([view] { return view && view->document()->blockCount() >= 16; },
+                                         ScaledTimeoutMs(30000)))
+        << "the receiver's sentences did not reach the view";
+}
+
+// The serial data input as a dealer sets it up for a sensor on P5 that
+// sends its rate in records of its own: "$RATE," before the rate, a line
+// end after it, logged every 10 s.
+void RateRecordsFromASensor()
+{
+    if (!g_pPreferences)
+        return;
+    g_pPreferences->m_remoteInputPrefix.Set("$RATE,");
+    g_pPreferences->m_remoteInputSuffix.Set("\\0D\\0A");
+    g_pPreferences->m_remoteInputInterval.Set(10);
+}
+
+// The display's output as a dealer sets it up for a soil sampler: a pulse
+// of 200 ms every 50 m along the line, within 1 m of each mark, half a
+// second ahead.
+void SoilSamplerEveryFiftyMetres()
+{
+    if (!g_pPreferences)
+        return;
+    g_pPreferences->m_remoteOutputType.Set(2);
+    g_pPreferences->m_distanceBasedInterval.Set(50.0);
+    g_pPreferences->m_duration.Set(0.2);
+    g_pPreferences->m_withinDistance.Set(1.0);
+    g_pPreferences->m_remoteOutputLeadTime.Set(0.5);
+}
+
+// The port settings form as a caller runs it, preset with its port's codes:
+// 38400 baud, no parity, 8 data bits, 1 stop bit.
+std::unique_ptr<QWidget> PortSettingsOfP4()
+{
+    auto form = std::make_unique<CPortSettingsDialog>();
+    form->setPortSettings(4, 0, 3, 0);
+    return form;
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1228,7 +1433,8 @@ const SScreen kScreens[] = {
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialog", eLiquidChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialogGranular", eGranularChannel),
-    Form<CBoundarySetupDialog>("CBoundarySetupDialog"),
+    OpenedBy("CBoundarySetupDialog", "CBoundarySetupDialog",
+             Within("CSwathSetup", Press("btnBoundary"), [] { CSwathSetup::Run(CSystem::getField()); })),
     OpenedBy("CCalibrationParameters", "CCalibrationParameters",
              Within("CKeltoValveCalibrationDialog", Press("buttonEditChannelParameters"),
                     FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve))),
@@ -1257,7 +1463,8 @@ const SScreen kScreens[] = {
     Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
     Form<CGDValveSetup>("CGDValveSetup"),
     Form<CGDVMCalibrationDialog>("CGDVMCalibrationDialog"),
-    Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
+    When(OpenedBy("CGPSReceiverSettingsDialog", "CGPSReceiverSettingsDialog", FromSteeringReceiverSetup()),
+         Shows("receiverSettingsLabel")),
     {"CGPSStatusDialog", &GPSStatusWithAFix, GPSStatusFills(), {&PublishTypicalFix}},
     OpenedBy("CGroundSpeedCalibrationDialog", "CGroundSpeedCalibrationDialog",
              FromCalibrationMenu(KeltoCalibrationDialog::ePrimarySpeed, KeltoCalibrationDialog::ePrimarySpeed),
@@ -1265,7 +1472,7 @@ const SScreen kScreens[] = {
     OpenedBy("CKeltoValveCalibrationDialog", "CKeltoValveCalibrationDialog",
              FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve), TypicalChannelDetails(),
              ChannelDetailsFills()),
-    Form<CLightbarSettingsDialog>("CLightbarSettingsDialog"),
+    OpenedBy("CLightbarSettingsDialog", "CLightbarSettingsDialog", &LightbarOfTheSteeredTractor),
     OpenedBy("CLiquidFlowCalibrationDialog", "CLiquidFlowCalibrationDialog",
              FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eLiquidFlow), TypicalChannelDetails(),
              ChannelDetailsFills()),
@@ -1282,11 +1489,23 @@ const SScreen kScreens[] = {
                     !flow->text().startsWith("0.00");
          }),
     When({"CNalveTestDialog", &NalveTestWithItsController, {}, {NalveTestSpraying()}}, &NalveTestConnected),
-    Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
+    OpenedBy("CNMEAOutputSettingsDialog", "CNMEAOutputSettingsDialog",
+             [] {
+                 NmeaOutputToALogger();
+                 Within("CGPSReceiverSettingsDialog", Press("nmeaOutputButton"), FromSteeringReceiverSetup())();
+             }),
     {"CodeNumberKeyboard", &StoppageKeypadAsTheLoggerPrompts, {}},
-    Form<CPortSettingsDialog>("CPortSettingsDialog"),
+    {"CPortSettingsDialog", &PortSettingsOfP4, {}},
     Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
-    Form<CRawSerialDataDialog>("CRawSerialDataDialog"),
+    OpenedBy("CRawSerialDataDialog", "CRawSerialDataDialog",
+             Within("SystemDiagnosticsDialog", Press("viewP4Button"),
+                    [] {
+                        ReceiverLinkedAtP4();
+                        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+                            if (plugin->name(0) == QLatin1String("System"))
+                                plugin->runDiagnostics(0);
+                    }),
+             {&ReceiverSendsItsLog}),
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
@@ -1295,7 +1514,11 @@ const SScreen kScreens[] = {
     Form<CSelectDesignDialog>("CSelectDesignDialog"),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
-    Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
+    OpenedBy("CSerialDataInputDialog", "CSerialDataInputDialog",
+             [] {
+                 RateRecordsFromASensor();
+                 FromPluginSetup("Serial Data Input", 0)();
+             }),
     When(OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
                   FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
                   ChannelDetailsFills()),
@@ -1397,12 +1620,12 @@ const SScreen kScreens[] = {
     {"CVRNalveValveCalibration", &OnTheBoomController<CVRNalveValveCalibration>, {}},
     Form<DebugDialog>("DebugDialog"),
     Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
-    Form<DisplaySetup>("DisplaySetup"),
+    OpenedBy("DisplaySetup", "DisplaySetup", FromPluginSetup("System", 0)),
     {"EditImplement", &EditImplementWithImplements, {}},
     Form<FormFeatureColor>("FormFeatureColor"),
     Form<GD2PointSlopePlaneDialog>("GD2PointSlopePlaneDialog"),
     Form<GDPointToSlopeDialog>("GDPointToSlopeDialog"),
-    Form<GuidanceSetup>("GuidanceSetup"),
+    OpenedBy("GuidanceSetup", "GuidanceSetup", FromDisplaySetup("guidanceScreenButton")),
     {"ImplementBoomSetup", &BoomSetupWithImplement, {}},
     Form<ImplementCalibrationDialog>("ImplementCalibrationDialog"),
     Form<ImportSwaths>("ImportSwaths"),
@@ -1458,8 +1681,12 @@ const SScreen kScreens[] = {
      {[](QWidget* keypad) { Press("buttonCustomUnit1")(keypad); }}},
     {"PlaneEditDialog", &PlaneEditOnABenchedSite, {}},
     Form<RelativeHeightSetup>("RelativeHeightSetup"),
-    Form<RemoteDeviceInterface>("RemoteDeviceInterface"),
-    Form<RemoteOutputDialog>("RemoteOutputDialog"),
+    {"RemoteDeviceInterface", &PanelinkOfTheReceiver, {}, {&ReceiverScreenLines}},
+    OpenedBy("RemoteOutputDialog", "RemoteOutputDialog",
+             [] {
+                 SoilSamplerEveryFiftyMetres();
+                 FromPluginSetup("Remote Output", 0)();
+             }),
     Form<SelectActiveFeature>("SelectActiveFeature"),
     Form<SelectFeature>("SelectFeature"),
     Form<SoundsDialog>("SoundsDialog"),

@@ -112,8 +112,10 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000
 class CWiredManager : public CSteerlineManager
 {
 public:
-    CWiredManager(int purpose, CPortThread* port, CScriptedSteeringController& controller)
-        : CSteerlineManager(purpose, port, nullptr), m_controller(controller)
+    // On the plugin's receiver settings when given, as the plugin makes it.
+    CWiredManager(int purpose, CPortThread* port, CScriptedSteeringController& controller,
+                  CGPSConfig* receiver = nullptr)
+        : CSteerlineManager(purpose, port, receiver), m_controller(controller)
     {
         controller.SetSink([this](const Bytes& bytes) {
             ReceiveData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));

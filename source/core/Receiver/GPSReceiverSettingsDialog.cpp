@@ -101,7 +101,9 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
     // The summary holds the receiver's own name: never markup.
     m_pReceiverSettingsLabel->setTextFormat(Qt::PlainText);
 
-    m_pStack = FormWidgets::Placed<QStackedWidget>(this, "optionalSettingsStack", QRect(214, 30, 416, 370));
+    // Below the title bar, down to the row of the summary and the buttons.
+    m_pStack = FormWidgets::Placed<QStackedWidget>(this, "optionalSettingsStack",
+                                                   QRect(214, kTitleHeight, 416, 400 - kTitleHeight));
     m_pPortSettingsPage = new QWidget(m_pStack);
     m_pPortSettingsPage->setObjectName("portSettingsPage");
     m_pGpsSettingsPage = new QWidget(m_pStack);

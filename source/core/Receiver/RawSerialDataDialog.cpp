@@ -9,11 +9,24 @@
 #include "utilities/RingBuffer.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
+#include <cmath>
+
 namespace {
+
+// The longest line the view is given (a line of 27 bytes in hexadecimal),
+// the smallest size of the fixed font still read from the driver's seat, and
+// the room the text cursor takes at a row's end.
+constexpr int kLongestLine = 81;
+constexpr int kSmallestPixels = 10;
+constexpr int kCursorRoom = 2;
 
 QString Tr(const char* text)
 {
@@ -38,7 +51,19 @@ CRawSerialDataDialog::CRawSerialDataDialog(QWidget* parent, const char* name) : 
     fixed.setPixelSize(14);
     fixed.setBold(true);
     fixed.setStyleHint(QFont::TypeWriter);
+    // A line of the log (80 characters of text, or 27 bytes written in 81
+    // characters of hexadecimal) on one row of the view, beside its scroll
+    // bar: a smaller size where the fixed font at hand is wider than the
+    // display's own; and a longer line broken at the view's edge, never at
+    // a comma of a sentence.
+    const int room = m_pText->width() - 2 * m_pText->frameWidth() -
+                     m_pText->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pText) -
+                     2 * static_cast<int>(std::ceil(m_pText->document()->documentMargin())) - kCursorRoom;
+    const QString longest(kLongestLine, QLatin1Char('0'));
+    while (fixed.pixelSize() > kSmallestPixels && QFontMetrics(fixed).horizontalAdvance(longest) > room)
+        fixed.setPixelSize(fixed.pixelSize() - 1);
     m_pText->setFont(fixed);
+    m_pText->setWordWrapMode(QTextOption::WrapAnywhere);
     m_pAscii = Toggle(this, "asciiMode", QRect(8, 408, 80, 48));
     m_pHex = Toggle(this, "hexMode", QRect(96, 408, 80, 48));
     m_pP4 = Toggle(this, "p4Capture", QRect(200, 408, 128, 48));
@@ -207,11 +232,16 @@ void CRawSerialDataDialog::updateString(CRingBuffer* buffer, QString& str)
     ReceiverFormText::DrainTraffic(*buffer, str, m_hex, [this, received](const QString& line) {
         CProgramLog::Log(eLogTrace5, received ? ">> %s" : "<< %s", qPrintable(line));
         // Inserted as plain text in its colour: port bytes never become markup.
+        // The newest line kept in view, unless the driver scrolled back.
+        QScrollBar* bar = m_pText->verticalScrollBar();
+        const bool following = bar->value() == bar->maximum();
         QTextCursor cursor(m_pText->document());
         cursor.movePosition(QTextCursor::End);
         if (!m_pText->document()->isEmpty())
             cursor.insertBlock();
         cursor.insertText(line, received ? m_receivedFormat : m_sentFormat);
+        if (following)
+            bar->setValue(bar->maximum());
     });
 }
 

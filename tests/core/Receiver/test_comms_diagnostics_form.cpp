@@ -12,7 +12,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,65 @@ TEST_F(CommsDiagnosticsFormTest, TheSixtyFourthLineStopsTheCaptureUntilItIsPress
     m_form->DataReceived("again\x03", 6, 0);
     m_form->update();
     EXPECT_TRUE(View().contains("again_"));
+}
+
+// Each line the form makes of the traffic, the longest of text and of
+// hexadecimal, stands on one row of the view, as the driver reads a
+// receiver's sentences: not broken at a comma onto a second row.
+TEST_F(CommsDiagnosticsFormTest, ALineOfTheTrafficShowsOnOneRowOfTheView)
+{
+    struct SCase
+    {
+        const char* what;
+        bool hex;
+        std::string bytes;
+    };
+    // 27 bytes of a receiver's GGA sentence, then the sentence with its line
+    // end (a line of 80 characters once the carriage return is written).
+    const std::string gga = "$GPGGA,123519.00,4807.03812,N,01131.00024,E,4,14,0.8,545.4,M,46.9,M,1.0,0012*7B\r\n";
+    const SCase cases[] = {
+        {"hex", true, gga.substr(0, 27)},
+        {"text", false, gga},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Button("hexMode")->isChecked() != c.hex)
+            PostClick(Button("hexMode"));
+        ASSERT_TRUE(ProcessUntil([&] { return Button("hexMode")->isChecked() == c.hex; }));
+        m_view->clear();
+        m_form->DataReceived(c.bytes.data(), static_cast<int>(c.bytes.size()), 0);
+        m_form->update();
+        ASSERT_EQ(Lines(), 1) << View().toStdString();
+        // Laid out in the view's own width, as it is drawn.
+        const QTextBlock line = m_view->document()->firstBlock();
+        m_view->document()->documentLayout()->blockBoundingRect(line);
+        ASSERT_NE(line.layout(), nullptr);
+        EXPECT_EQ(line.layout()->lineCount(), 1)
+            << "\"" << line.text().toStdString() << "\" in a view " << m_view->viewport()->width() << " wide, at "
+            << m_view->font().pixelSize() << " pixels";
+    }
+}
+
+// A receiver's sentences keep coming while the driver watches: the view
+// follows the newest line down, and stays where the driver scrolled back to.
+TEST_F(CommsDiagnosticsFormTest, TheNewestLineStaysInViewUntilTheDriverScrollsBack)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const std::string sentence = "$GPRMC,123519.00,A,4807.03812,N,01131.00024,E,0.022,,230394,,,D*6A\x03";
+    auto send = [&](int lines) {
+        for (int i = 0; i < lines; ++i) {
+            m_form->DataReceived(sentence.data(), static_cast<int>(sentence.size()), 0);
+            m_form->update();
+        }
+        ProcessEvents(20);
+    };
+    send(40);
+    ASSERT_GT(bar->maximum(), 0) << "40 lines fit the view";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest line is out of view";
+    // Scrolled back to the top, the view stays there as lines come.
+    bar->setValue(0);
+    send(5);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(CommsDiagnosticsFormTest, TheOtherPortsBytesNeverShow)

@@ -139,7 +139,8 @@ TEST_F(ReceiverSettingsFormTest, WidgetsSitWhereTheTableSaysWithTheirCaptionsAnd
         {"portNumber", {10, 210, 180, 48}, nullptr, false},
         {"defaultSettingLabel", {10, 300, 170, 48}, "Default Settings", false},
         {"receiverSettingsLabel", {150, 410, 340, 60}, "", false},
-        {"optionalSettingsStack", {214, 30, 416, 370}, nullptr, false},
+        // Below the title bar, as the type caption.
+        {"optionalSettingsStack", {214, 32, 416, 368}, nullptr, false},
         {"portSettingsLabel", {120, 10, 250, 32}, "Port Settings", true},
         {"comboBoxBaudRate", {270, 50, 120, 35}, nullptr, false},
         {"comboBoxStopBits", {270, 200, 120, 35}, nullptr, false},
