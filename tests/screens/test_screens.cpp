@@ -41,6 +41,7 @@
 #include "plugins/GDControl/GDPlaneForms.h"
 #include "plugins/GDControl/GDSetupForms.h"
 #include "plugins/GDControl/GDVMCalibrationDialog.h"
+#include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "plugins/GDControl/PlaneEditDialog.h"
 #include "plugins/GDControl/SelectDesignDialog.h"
@@ -137,6 +138,7 @@
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
 
+#include "../plugins/GDControl/ValvePersona.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -1375,40 +1377,110 @@ void SwathShapefilesOnTheCard()
         }
 }
 
-// The levelling plugin's setup key, and a form its setup opens.
-void OpenLevellingSetup()
+// The levelling blade's valve module answering on the CAN test hub (an
+// RX650 on the first bus, the module the driver confirmed when the blade
+// was set up), on the fake CAN clock that a timer of the GUI thread moves
+// on, stepping the plugin's blade controller as the controller manager
+// does; while it lives the levelling plugin runs, active on its node, its
+// controller having found the module.
+class CLevellingRig
 {
-    if (auto* levelling = PluginOfType<CGradeonPlugin>(8))
-        levelling->runSetup(false, 0);
-}
+public:
+    explicit CLevellingRig(CGradeonPlugin& plugin) : m_plugin(plugin), m_module(m_hub, 0, 0x80, {})
+    {
+        s_can = &m_can;
+        CGDController::SetPortFinder([](int bus) { return s_can ? s_can->GetPort(bus) : nullptr; });
+        PluginServices::SetLevellingControllerHooks([this](CGDController* c) { m_controller = c; },
+                                                    [this](CGDController* c) {
+                                                        if (m_controller == c)
+                                                            m_controller = nullptr;
+                                                    });
+        QObject::connect(&m_steps, &QTimer::timeout, [this] {
+            m_hub.Settle();
+            Platform::CanClock::Advance(10);
+            m_can.PollOnce();
+            m_hub.Settle();
+            if (m_controller)
+                m_controller->Update();
+            m_can.PollOnce();
+            m_hub.Settle();
+        });
+    }
+    ~CLevellingRig()
+    {
+        m_steps.stop();
+        m_plugin.stop();
+        PluginServices::SetLevellingControllerHooks(nullptr, nullptr);
+        CGDController::SetPortFinder(nullptr);
+        s_can = nullptr;
+    }
 
-std::function<void()> FromLevellingSetup(const char* button)
-{
-    return Within("CGDSetup", Press(button), &OpenLevellingSetup);
-}
-
-// The levelling plugin's calibration key, the plugin running as the
-// program starts it with the levelling active (its blade controller made),
-// stopped again once the form is shut.
-void OpenLevellingCalibration()
-{
-    auto* levelling = PluginOfType<CGradeonPlugin>(8);
-    if (!levelling)
-        return;
-    const bool running = levelling->GetController() != nullptr;
-    if (!running) {
-        // Active on its node, as the plugin selection stores it, and each
-        // plugin given its node as the system's start gives them.
+    // The plugin started on its node with the module found; false (and a
+    // failure) when the module was not reached.
+    bool Start()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(0, 1) || !m_hub.WaitForClients(1, 1)) {
+            ADD_FAILURE() << "the CAN manager did not reach the test hub";
+            return false;
+        }
+        m_steps.start(1);
+        m_module.Claim();
+        // Active, as the plugin selection stores it; each plugin given its
+        // node as the system's start gives them.
         ConfigItem* root = CSystem::getConfigRoot();
         CPluginManager* manager = CSystem::getPluginManager();
-        ASSERT_TRUE(root && manager);
-        root->setBool("plugins." + levelling->name(0).toStdString() + ".active", true);
+        if (!root || !manager) {
+            ADD_FAILURE() << "no configuration or plugin manager";
+            return false;
+        }
+        const std::string node = "plugins." + m_plugin.name(0).toStdString();
+        root->setBool(node + ".active", true);
+        ConfigItem* blade = root->getItem(node, true);
+        blade->setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
+        // The gains and the deadband the blade was tuned to last season.
+        blade->setDouble("PGainRaise", 1.4);
+        blade->setDouble("PGainLower", 1.2);
+        blade->setDouble("DeadBand", 0.02);
         manager->configure(root->getItem("plugins", true));
-        levelling->start();
+        m_plugin.start();
+        const bool found = GuiHarness::ProcessUntil(
+            [this] { return m_plugin.GetController() && m_plugin.GetController()->GetValveModuleType() != 0; },
+            ScaledTimeoutMs(30000));
+        EXPECT_TRUE(found) << "the blade controller did not find its valve module";
+        return found;
     }
-    levelling->runCalibration(0);
-    if (!running)
-        levelling->stop();
+
+private:
+    static inline CanManager* s_can = nullptr;
+    ScreenRigs::SSystemCanStopped m_systemCanStopped;
+    SFakeCanClock m_clock;
+    CGradeonPlugin& m_plugin;
+    CCanHub m_hub;
+    CanManager m_can;
+    CValvePersona m_module;
+    CGDController* m_controller = nullptr;
+    QTimer m_steps;
+};
+
+// A form the levelling plugin opens, its blade's module answering.
+std::function<void()> WithTheBladesModule(std::function<void(CGradeonPlugin&)> open)
+{
+    return [open] {
+        auto* levelling = PluginOfType<CGradeonPlugin>(8);
+        if (!levelling)
+            return;
+        CLevellingRig rig(*levelling);
+        if (rig.Start())
+            open(*levelling);
+    };
+}
+
+// The levelling plugin's setup key, and a form its setup opens, the
+// blade's module answering.
+std::function<void()> FromLevellingSetup(const char* button)
+{
+    return Within("CGDSetup", Press(button),
+                  WithTheBladesModule([](CGradeonPlugin& levelling) { levelling.runSetup(false, 0); }));
 }
 
 // The survey plugin's setup key.
@@ -1496,7 +1568,8 @@ const SScreen kScreens[] = {
     Form<CFlowCalibrationSetupDialog>("CFlowCalibrationSetupDialog"),
     Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
     OpenedBy("CGDValveSetup", "CGDValveSetup", FromLevellingSetup("valveSetup")),
-    OpenedBy("CGDVMCalibrationDialog", "CGDVMCalibrationDialog", &OpenLevellingCalibration),
+    OpenedBy("CGDVMCalibrationDialog", "CGDVMCalibrationDialog",
+             WithTheBladesModule([](CGradeonPlugin& levelling) { levelling.runCalibration(0); })),
     Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
     {"CGPSStatusDialog", &GPSStatusWithAFix, GPSStatusFills(), {&PublishTypicalFix}},
     OpenedBy("CGroundSpeedCalibrationDialog", "CGroundSpeedCalibrationDialog",
