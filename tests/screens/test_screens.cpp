@@ -22,7 +22,10 @@
 #include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
+#include "core/Field/Field.h"
+#include "core/Field/LevelDesignStore.h"
 #include "core/GUI/GuiServices.h"
+#include "platform/Paths.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/NumberKeyboard.h"
@@ -157,6 +160,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -1483,6 +1487,41 @@ std::function<void()> FromLevellingSetup(const char* button)
                   WithTheBladesModule([](CGradeonPlugin& levelling) { levelling.runSetup(false, 0); }));
 }
 
+// The design choice as the levelling plugin makes it for the open field
+// (its blade's module answering, the plugin's chooser installed): three
+// designs of the farm on the card's "Designs" folder, written as the office
+// software writes them (each a 40 m grid of 4 m cells near the field), the
+// field "North" of the season open without a place yet, so that every
+// design is offered.
+void ChooseTheDesignOfTheOpenField()
+{
+    const QString folder = Platform::Path("/mnt/cardext/Tillnav/Designs/");
+    QDir().mkpath(folder);
+    const char* const designs[] = {"North paddock 2025.gps", "River flat laser.gps", "Top block plane.gps"};
+    for (int i = 0; i < 3; ++i) {
+        QString heights;
+        for (int cell = 0; cell < 121; ++cell)
+            heights += (cell ? "," : "") + QString::number(100 + 10 * i + cell % 11);
+        const QString json = QStringLiteral("{\"lat\": %1, \"lon\": 525960000, \"grid\": {\"minx\": 0, \"miny\": 0, "
+                                            "\"maxx\": 40, \"maxy\": 40, \"step\": 4, \"heights\": [%2]}}")
+                                 .arg(-123120000 + 5000 * i)
+                                 .arg(heights);
+        QProcess writer;
+        writer.start(QStringLiteral("python3"), {QStringLiteral(PELVAN_SOURCE_DIR "/tests/core/Field/make_design.py"),
+                                                 folder + QString::fromLatin1(designs[i]), json});
+        ASSERT_TRUE(writer.waitForFinished(ScaledTimeoutMs(30000)) && writer.exitCode() == 0)
+            << "the design " << designs[i] << " was not written: " << writer.readAllStandardError().toStdString();
+    }
+    WithTheBladesModule([](CGradeonPlugin&) {
+        CField* field = CSystem::getField();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->Open("Walk farms", "Home", "North", "Spring")) << "the field did not open";
+        field->SetGradeonSystem(new CGradeonSystem());
+        field->GetLevelDesignStore().SelectDesign();
+        field->Close();
+    })();
+}
+
 // The survey plugin's setup key.
 void OpenSurveySetup()
 {
@@ -1605,7 +1644,12 @@ const SScreen kScreens[] = {
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
     OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
              FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
-    Form<CSelectDesignDialog>("CSelectDesignDialog"),
+    OpenedBy("CSelectDesignDialog", "CSelectDesignDialog", &ChooseTheDesignOfTheOpenField,
+             {[](QWidget* form) {
+                 // The driver touches the design of the river flat.
+                 if (auto* designs = form->findChild<QListWidget*>("listBoxAvailableDesigns"))
+                     designs->setCurrentRow(1);
+             }}),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
     Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
