@@ -1262,17 +1262,17 @@ void FeaturesInTheFieldsDictionary()
     stony.m_id = 2002;
     stony.m_name = QStringLiteral("Stony rise");
     stony.m_color = 11;
-    const std::vector<std::pair<CFeatureDictionary*, std::vector<const SFeatureDictionaryEntry*>>> kept = {
-        {g_pPointDictionary, {new SPointFeatureEntry(TypicalPointFeature()), new SPointFeatureEntry(trough)}},
-        {g_pLineDictionary, {new SLineFeatureEntry(TypicalLineFeature()), new SLineFeatureEntry(drain)}},
-        {g_pAreaDictionary, {new SAreaFeatureEntry(TypicalAreaFeature()), new SAreaFeatureEntry(stony)}}};
-    for (const auto& [dictionary, entries] : kept) {
+    auto keep = [](CFeatureDictionary* dictionary, std::initializer_list<const SFeatureDictionaryEntry*> entries) {
         dictionary->Clear();
-        for (const SFeatureDictionaryEntry* entry : entries) {
+        for (const SFeatureDictionaryEntry* entry : entries)
             EXPECT_TRUE(dictionary->AppendEntry(*entry)) << "the walk's feature is refused";
-            delete entry;
-        }
-    }
+    };
+    const SPointFeatureEntry rocks = TypicalPointFeature();
+    const SLineFeatureEntry fence = TypicalLineFeature();
+    const SAreaFeatureEntry wet = TypicalAreaFeature();
+    keep(g_pPointDictionary, {&rocks, &trough});
+    keep(g_pLineDictionary, {&fence, &drain});
+    keep(g_pAreaDictionary, {&wet, &stony});
     struct SSlot
     {
         CPreferencesEntry<std::string> CPreferences::*name;
