@@ -22,6 +22,11 @@
 #include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
+#include "core/Field/Field.h"
+#include "core/Field/LevelDesignStore.h"
+#include "core/GUI/GuiServices.h"
+#include "platform/Paths.h"
+#include "core/GUI/LineEditX.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/VehicleFileForms.h"
@@ -39,6 +44,8 @@
 #include "plugins/GDControl/GDPlaneForms.h"
 #include "plugins/GDControl/GDSetupForms.h"
 #include "plugins/GDControl/GDVMCalibrationDialog.h"
+#include "plugins/GDControl/GDController.h"
+#include "plugins/GDControl/GradeonPlugin.h"
 #include "plugins/GDControl/PlaneEditDialog.h"
 #include "plugins/GDControl/SelectDesignDialog.h"
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
@@ -51,6 +58,7 @@
 #include "plugins/Mapping/FeatureSelectForms.h"
 #include "plugins/Mapping/ImportSwaths.h"
 #include "plugins/Mapping/MapSetupDialog.h"
+#include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/Mapping/MappingScreen.h"
 #include "plugins/Mapping/SwathSetup.h"
 #include "plugins/PDControl/AccessorySensorSetupDialog.h"
@@ -127,6 +135,8 @@
 #include "plugins/PDControl/Material.h"
 #include "plugins/Steerline/CalibrationProcedures.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
 #include "core/Guidance/GPSQuality.h"
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
@@ -138,6 +148,7 @@
 #include "PtyPeer.h"
 #include "TempRoot.h"
 
+#include "../plugins/GDControl/ValvePersona.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -154,8 +165,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -1422,10 +1435,348 @@ std::unique_ptr<QWidget> PortSettingsOfP4()
     return form;
 }
 
+// ---- the levelling, survey and mapping forms, opened from their plugins' own
+// setup keys and forms, with the features, swaths and site they work on ------
+
+// A plugin of the display's plugin manager, by its type.
+template <class T>
+T* PluginOfType(int type)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    T* plugin = manager ? dynamic_cast<T*>(manager->findPlugin(type)) : nullptr;
+    EXPECT_NE(plugin, nullptr) << "no plugin of type " << type;
+    return plugin;
+}
+
+// The field's feature dictionaries as a farm keeps them: a few points,
+// lines and areas, the first of each chosen on the feature buttons (the
+// fourth button a second point), the points mapped at the boom's centre,
+// lines and areas at its left end.
+void FeaturesInTheFieldsDictionary()
+{
+    CreateFeatureDictionaries();
+    SPointFeatureEntry trough = TypicalPointFeature();
+    trough.m_id = 3002;
+    trough.m_name = QStringLiteral("Water trough");
+    trough.m_color = 6;
+    SLineFeatureEntry drain = TypicalLineFeature();
+    drain.m_id = 1002;
+    drain.m_name = QStringLiteral("Drain west");
+    drain.m_color = 9;
+    SAreaFeatureEntry stony = TypicalAreaFeature();
+    stony.m_id = 2002;
+    stony.m_name = QStringLiteral("Stony rise");
+    stony.m_color = 11;
+    auto keep = [](CFeatureDictionary* dictionary, std::initializer_list<const SFeatureDictionaryEntry*> entries) {
+        dictionary->Clear();
+        for (const SFeatureDictionaryEntry* entry : entries)
+            EXPECT_TRUE(dictionary->AppendEntry(*entry)) << "the walk's feature is refused";
+    };
+    const SPointFeatureEntry rocks = TypicalPointFeature();
+    const SLineFeatureEntry fence = TypicalLineFeature();
+    const SAreaFeatureEntry wet = TypicalAreaFeature();
+    keep(g_pPointDictionary, {&rocks, &trough});
+    keep(g_pLineDictionary, {&fence, &drain});
+    keep(g_pAreaDictionary, {&wet, &stony});
+    struct SSlot
+    {
+        CPreferencesEntry<std::string> CPreferences::*name;
+        CPreferencesEntry<int> CPreferences::*id;
+        CPreferencesEntry<int> CPreferences::*kind;
+        const char* shown;
+        int featureId;
+        int featureKind;
+    };
+    const SSlot buttons[] = {
+        {&CPreferences::m_activeFeatureName1, &CPreferences::m_activeFeatureId1, &CPreferences::m_activeFeatureIType1,
+         "Rock pile north", 3001, SelectFeature::ePoint},
+        {&CPreferences::m_activeFeatureName2, &CPreferences::m_activeFeatureId2, &CPreferences::m_activeFeatureIType2,
+         "Fence line east", 1001, SelectFeature::eLine},
+        {&CPreferences::m_activeFeatureName3, &CPreferences::m_activeFeatureId3, &CPreferences::m_activeFeatureIType3,
+         "Wet corner", 2001, SelectFeature::eArea},
+        {&CPreferences::m_activeFeatureName4, &CPreferences::m_activeFeatureId4, &CPreferences::m_activeFeatureIType4,
+         "Water trough", 3002, SelectFeature::ePoint}};
+    ASSERT_NE(g_pPreferences, nullptr);
+    for (const SSlot& slot : buttons) {
+        (g_pPreferences->*slot.name).Set(slot.shown);
+        (g_pPreferences->*slot.id).Set(slot.featureId);
+        (g_pPreferences->*slot.kind).Set(slot.featureKind);
+    }
+    g_pPreferences->m_pointFeatures.Set(1);
+    g_pPreferences->m_lineAndAreaFeatures.Set(0);
+}
+
+// The mapping plugin's setup key on the configuration screen, the card in
+// and the field's features in its dictionaries.
+void OpenFeatureSetup()
+{
+    FeaturesInTheFieldsDictionary();
+    if (auto* mapping = PluginOfType<CMappingPlugin>(CGradeonPlugin::kMappingPluginType))
+        mapping->runSetup(false, 0);
+}
+
+// The feature list as the active-feature form's first button opens it.
+std::function<void()> FromFeatureSlot()
+{
+    return Within("SelectActiveFeature", Press("pushButtonActiveFeature1"), &OpenFeatureSetup);
+}
+
+// The colour palette as the point edit's Color key opens it, the point
+// edit opened with Edit on the slot's point, highlighted as the driver
+// touches it in the list.
+std::function<void()> FromFeatureColourKey()
+{
+    return Within("FormPointFeature", Press("pushButtonColor"),
+                  Within(
+                      "SelectFeature",
+                      [](QWidget* form) {
+                          if (auto* points = form->findChild<QListWidget*>("listBoxPoint"))
+                              points->setCurrentRow(0);
+                          Press("pushButtonEdit")(form);
+                      },
+                      FromFeatureSlot()));
+}
+
+// The swath management form as the guidance toolbar's swath key opens it
+// on the open field, and a form one of its keys opens.
+std::function<void()> FromSwathSetup(const char* button)
+{
+    return Within("CSwathSetup", Press(button), [] { CSwathSetup::Run(GuiServices::Field()); });
+}
+
+// Access paths as a farm that sprays from tramlines keeps them in the
+// guidance library: a 2.40 m path after every third swath, two swaths in
+// the first group, the A-B line the first of them, guidance to the swaths.
+// Put back once the form is shut.
+void OpenAccessPathsOfATramlinedField()
+{
+    struct SAccessPaths
+    {
+        double width;
+        int period[3];
+        unsigned guideTo;
+    };
+    auto swap = [](const SAccessPaths& set) {
+        FPL_ScopedLock lock;
+        SAccessPaths was{};
+        FPL_GetAccessPaths(&was.width, &was.period[0], &was.period[1], &was.period[2]);
+        was.guideTo = FPL_GetAccessPathGuideTo();
+        FPL_SetAccessPaths(set.width, set.period[0], set.period[1], set.period[2]);
+        FPL_SetAccessPathGuideTo(set.guideTo);
+        return was;
+    };
+    const SAccessPaths kept = swap({2.4, {3, 2, 1}, 0});
+    FromSwathSetup("accessPathsButton")();
+    swap(kept);
+}
+
+// The A-B lines a driver copied onto the card's "AB Lines" folder from the
+// office, for the swath import (which lists them by name and reads them
+// only once one is chosen and accepted: each of the three parts a
+// placeholder).
+void SwathShapefilesOnTheCard()
+{
+    const QString folder = ImportSwaths::Folder();
+    QDir().mkpath(folder);
+    for (const char* name : {"Home paddock AB 2025", "River flat AB", "Top block curve 1"})
+        for (const char* part : {".shp", ".shx", ".dbf"}) {
+            QFile file(folder + QString::fromLatin1(name) + QString::fromLatin1(part));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(QByteArray(100, '\0'));
+        }
+}
+
+// The levelling blade's valve module answering on the CAN test hub (an
+// RX650 on the first bus, the module the driver confirmed when the blade
+// was set up), on the fake CAN clock that a timer of the GUI thread moves
+// on, stepping the plugin's blade controller as the controller manager
+// does; while it lives the levelling plugin runs, active on its node, its
+// controller having found the module.
+class CLevellingRig
+{
+public:
+    explicit CLevellingRig(CGradeonPlugin& plugin) : m_plugin(plugin), m_module(m_hub, 0, 0x80, {})
+    {
+        s_can = &m_can;
+        CGDController::SetPortFinder([](int bus) { return s_can ? s_can->GetPort(bus) : nullptr; });
+        PluginServices::SetLevellingControllerHooks([this](CGDController* c) { m_controller = c; },
+                                                    [this](CGDController* c) {
+                                                        if (m_controller == c)
+                                                            m_controller = nullptr;
+                                                    });
+        QObject::connect(&m_steps, &QTimer::timeout, [this] {
+            m_hub.Settle();
+            Platform::CanClock::Advance(10);
+            m_can.PollOnce();
+            m_hub.Settle();
+            if (m_controller)
+                m_controller->Update();
+            m_can.PollOnce();
+            m_hub.Settle();
+        });
+    }
+    ~CLevellingRig()
+    {
+        m_steps.stop();
+        m_plugin.stop();
+        PluginServices::SetLevellingControllerHooks(nullptr, nullptr);
+        CGDController::SetPortFinder(nullptr);
+        s_can = nullptr;
+    }
+
+    // The plugin started on its node with the module found; false (and a
+    // failure) when the module was not reached.
+    bool Start()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(0, 1) || !m_hub.WaitForClients(1, 1)) {
+            ADD_FAILURE() << "the CAN manager did not reach the test hub";
+            return false;
+        }
+        m_steps.start(1);
+        m_module.Claim();
+        // Active, as the plugin selection stores it; each plugin given its
+        // node as the system's start gives them.
+        ConfigItem* root = CSystem::getConfigRoot();
+        CPluginManager* manager = CSystem::getPluginManager();
+        if (!root || !manager) {
+            ADD_FAILURE() << "no configuration or plugin manager";
+            return false;
+        }
+        const std::string node = "plugins." + m_plugin.name(0).toStdString();
+        root->setBool(node + ".active", true);
+        ConfigItem* blade = root->getItem(node, true);
+        blade->setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
+        // The gains and the deadband the blade was tuned to last season.
+        blade->setDouble("PGainRaise", 1.4);
+        blade->setDouble("PGainLower", 1.2);
+        blade->setDouble("DeadBand", 0.02);
+        manager->configure(root->getItem("plugins", true));
+        m_plugin.start();
+        const bool found = GuiHarness::ProcessUntil(
+            [this] { return m_plugin.GetController() && m_plugin.GetController()->GetValveModuleType() != 0; },
+            ScaledTimeoutMs(30000));
+        EXPECT_TRUE(found) << "the blade controller did not find its valve module";
+        return found;
+    }
+
+private:
+    static inline CanManager* s_can = nullptr;
+    ScreenRigs::SSystemCanStopped m_systemCanStopped;
+    SFakeCanClock m_clock;
+    CGradeonPlugin& m_plugin;
+    CCanHub m_hub;
+    CanManager m_can;
+    CValvePersona m_module;
+    CGDController* m_controller = nullptr;
+    QTimer m_steps;
+};
+
+// A form the levelling plugin opens, its blade's module answering.
+std::function<void()> WithTheBladesModule(std::function<void(CGradeonPlugin&)> open)
+{
+    return [open] {
+        auto* levelling = PluginOfType<CGradeonPlugin>(8);
+        if (!levelling)
+            return;
+        CLevellingRig rig(*levelling);
+        if (rig.Start())
+            open(*levelling);
+    };
+}
+
+// The levelling plugin's setup key, and a form its setup opens, the
+// blade's module answering.
+std::function<void()> FromLevellingSetup(const char* button)
+{
+    return Within("CGDSetup", Press(button),
+                  WithTheBladesModule([](CGradeonPlugin& levelling) { levelling.runSetup(false, 0); }));
+}
+
+// The design choice as the levelling plugin makes it for the open field
+// (its blade's module answering, the plugin's chooser installed): three
+// designs of the farm on the card's "Designs" folder, written as the office
+// software writes them (each a 40 m grid of 4 m cells near the field), the
+// field "North" of the season open without a place yet, so that every
+// design is offered.
+void ChooseTheDesignOfTheOpenField()
+{
+    const QString folder = Platform::Path("/mnt/cardext/Tillnav/Designs/");
+    QDir().mkpath(folder);
+    const char* const designs[] = {"North paddock 2025.gps", "River flat laser.gps", "Top block plane.gps"};
+    for (int i = 0; i < 3; ++i) {
+        QString heights;
+        for (int cell = 0; cell < 121; ++cell)
+            heights += (cell ? "," : "") + QString::number(100 + 10 * i + cell % 11);
+        const QString json = QStringLiteral("{\"lat\": %1, \"lon\": 525960000, \"grid\": {\"minx\": 0, \"miny\": 0, "
+                                            "\"maxx\": 40, \"maxy\": 40, \"step\": 4, \"heights\": [%2]}}")
+                                 .arg(-123120000 + 5000 * i)
+                                 .arg(heights);
+        QProcess writer;
+        writer.start(QStringLiteral("python3"), {QStringLiteral(PELVAN_SOURCE_DIR "/tests/core/Field/make_design.py"),
+                                                 folder + QString::fromLatin1(designs[i]), json});
+        ASSERT_TRUE(writer.waitForFinished(ScaledTimeoutMs(30000)) && writer.exitCode() == 0)
+            << "the design " << designs[i] << " was not written: " << writer.readAllStandardError().toStdString();
+    }
+    WithTheBladesModule([](CGradeonPlugin&) {
+        CField* field = CSystem::getField();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->Open("Walk farms", "Home", "North", "Spring")) << "the field did not open";
+        field->SetGradeonSystem(new CGradeonSystem());
+        field->GetLevelDesignStore().SelectDesign();
+        field->Close();
+    })();
+}
+
+// The survey plugin's setup key.
+void OpenSurveySetup()
+{
+    if (auto* survey = PluginOfType<CGradeonDesignerPlugin>(CGradeonDesignerPlugin::kPluginType))
+        survey->runSetup(false, 0);
+}
+
+// The plane of two slopes on a site with its master benchmark A and two
+// points B and C surveyed 150 m east and north of it: a fall of 0.10 % to
+// the east and 0.05 % to the north (nothing opens it but its caller).
+std::unique_ptr<QWidget> TwoSlopePlaneOfABenchedSite()
+{
+    auto form = std::make_unique<GD2PointSlopePlaneDialog>();
+    form->SetPoints(CPoint3D(0.0, 0.0, 0.25), CPoint3D(150.0, 0.0, 0.10), CPoint3D(0.0, 150.0, 0.175), nullptr);
+    return form;
+}
+
+// The driver's two slopes typed on the plane form, as its keypads announce
+// them: the fall of 0.10 % toward B and of 0.05 % toward C (each entry
+// drawn over the placeholder of that name).
+void TwoSlopesTyped(QWidget* form)
+{
+    for (const auto& [placeholder, percent] : {std::make_pair("lineEditABSlope", -0.10), std::make_pair("lineEditSlopeToC", -0.05)}) {
+        const auto* holder = form->findChild<QLineEdit*>(QString::fromLatin1(placeholder));
+        CLineEditX* entry = nullptr;
+        for (CLineEditX* candidate : form->findChildren<CLineEditX*>())
+            if (holder && candidate->geometry() == holder->geometry())
+                entry = candidate;
+        if (!entry) {
+            ADD_FAILURE() << "no entry over " << placeholder;
+            continue;
+        }
+        entry->SetDouble(percent, 3);
+        Q_EMIT entry->ValueChanged();
+    }
+}
+
+// The point-to-slope entry with the slope the preference keeps for a
+// field falling gently to its drain: 0.12 degrees.
+std::unique_ptr<QWidget> PointToSlopeOfADrainedField()
+{
+    if (g_pPreferences)
+        g_pPreferences->m_slope.Set(0.12);
+    return std::make_unique<GDPointToSlopeDialog>();
+}
+
 const SScreen kScreens[] = {
-    Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
+    OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
-    Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
+    OpenedBy("AutoFitSetupDialog", "AutoFitSetupDialog", &OpenSurveySetup),
     WithPages(OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
               {{"MasterSwitch", ChooseInTree("sensorListView", "Master Switch")},
                {"ImplementLiftSwitch", ChooseInTree("sensorListView", "Implement Lift Switch")}}),
@@ -1461,8 +1812,9 @@ const SScreen kScreens[] = {
     {"CFlowCalibrationResultDialog", &FlowResultOfATest, {}, {&MeasuredFlowTyped}},
     Form<CFlowCalibrationSetupDialog>("CFlowCalibrationSetupDialog"),
     Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
-    Form<CGDValveSetup>("CGDValveSetup"),
-    Form<CGDVMCalibrationDialog>("CGDVMCalibrationDialog"),
+    OpenedBy("CGDValveSetup", "CGDValveSetup", FromLevellingSetup("valveSetup")),
+    OpenedBy("CGDVMCalibrationDialog", "CGDVMCalibrationDialog",
+             WithTheBladesModule([](CGradeonPlugin& levelling) { levelling.runCalibration(0); })),
     When(OpenedBy("CGPSReceiverSettingsDialog", "CGPSReceiverSettingsDialog", FromSteeringReceiverSetup()),
          Shows("receiverSettingsLabel")),
     {"CGPSStatusDialog", &GPSStatusWithAFix, GPSStatusFills(), {&PublishTypicalFix}},
@@ -1511,7 +1863,12 @@ const SScreen kScreens[] = {
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
     OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
              FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
-    Form<CSelectDesignDialog>("CSelectDesignDialog"),
+    OpenedBy("CSelectDesignDialog", "CSelectDesignDialog", &ChooseTheDesignOfTheOpenField,
+             {[](QWidget* form) {
+                 // The driver touches the design of the river flat.
+                 if (auto* designs = form->findChild<QListWidget*>("listBoxAvailableDesigns"))
+                     designs->setCurrentRow(1);
+             }}),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
     OpenedBy("CSerialDataInputDialog", "CSerialDataInputDialog",
@@ -1622,13 +1979,16 @@ const SScreen kScreens[] = {
     Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
     OpenedBy("DisplaySetup", "DisplaySetup", FromPluginSetup("System", 0)),
     {"EditImplement", &EditImplementWithImplements, {}},
-    Form<FormFeatureColor>("FormFeatureColor"),
-    Form<GD2PointSlopePlaneDialog>("GD2PointSlopePlaneDialog"),
-    Form<GDPointToSlopeDialog>("GDPointToSlopeDialog"),
+    OpenedBy("FormFeatureColor", "FormFeatureColor", FromFeatureColourKey()),
+    {"GD2PointSlopePlaneDialog", &TwoSlopePlaneOfABenchedSite, {}, {&TwoSlopesTyped}},
+    {"GDPointToSlopeDialog", &PointToSlopeOfADrainedField, {}},
     OpenedBy("GuidanceSetup", "GuidanceSetup", FromDisplaySetup("guidanceScreenButton")),
     {"ImplementBoomSetup", &BoomSetupWithImplement, {}},
     Form<ImplementCalibrationDialog>("ImplementCalibrationDialog"),
-    Form<ImportSwaths>("ImportSwaths"),
+    OpenedBy("ImportSwaths", "ImportSwaths", [] {
+        SwathShapefilesOnTheCard();
+        FromSwathSetup("btnImport")();
+    }),
     OpenedBy("KeltoCalibrationDialog", "KeltoCalibrationDialog", &OpenCalibrationMenu),
     OpenedBy("KeltoChannelConfigDialog", "KeltoChannelConfigDialog",
              Within("KeltoChannelSetupDialog", Press("configureChannel"), FromSetupHub("channelSetupButton"))),
@@ -1680,15 +2040,15 @@ const SScreen kScreens[] = {
      {},
      {[](QWidget* keypad) { Press("buttonCustomUnit1")(keypad); }}},
     {"PlaneEditDialog", &PlaneEditOnABenchedSite, {}},
-    Form<RelativeHeightSetup>("RelativeHeightSetup"),
+    OpenedBy("RelativeHeightSetup", "RelativeHeightSetup", FromLevellingSetup("relativeHeights")),
     {"RemoteDeviceInterface", &PanelinkOfTheReceiver, {}, {&ReceiverScreenLines}},
     OpenedBy("RemoteOutputDialog", "RemoteOutputDialog",
              [] {
                  SoilSamplerEveryFiftyMetres();
                  FromPluginSetup("Remote Output", 0)();
              }),
-    Form<SelectActiveFeature>("SelectActiveFeature"),
-    Form<SelectFeature>("SelectFeature"),
+    OpenedBy("SelectActiveFeature", "SelectActiveFeature", &OpenFeatureSetup),
+    OpenedBy("SelectFeature", "SelectFeature", FromFeatureSlot()),
     Form<SoundsDialog>("SoundsDialog"),
     ForSteering<SteerlineTAPdialog>("SteerlineTAPdialog"),
     Form<SystemDiagnosticsDialog>("SystemDiagnosticsDialog"),

@@ -690,10 +690,11 @@ std::vector<SPicture> Catalogue()
     add("down_arrow.png", 32, 32, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, 1, kSteel); });
     add("UpArrow.png", 40, 40, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, -1, kGreen); });
     add("DownArrow.png", 40, 40, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, 1, kGreen); });
-    add("GdArrowUp.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, -1, kInk, 0.05); });
-    add("GdArrowDown.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, 1, kInk, 0.05); });
-    add("GdArrowLeft.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, -1, 0, kInk, 0.05); });
-    add("GdArrowRight.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, 1, 0, kInk, 0.05); });
+    // Light on the levelling forms' dark blue, outlined in ink.
+    add("GdArrowUp.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, -1, kWhite, 0.05); });
+    add("GdArrowDown.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, 0, 1, kWhite, 0.05); });
+    add("GdArrowLeft.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, -1, 0, kWhite, 0.05); });
+    add("GdArrowRight.png", 20, 20, [](QPainter& p, double w, double h) { Triangle(p, w, h, 1, 0, kWhite, 0.05); });
     add("inc_icon.png", 36, 36, [](QPainter& p, double w, double h) {
         p.setPen(Pen(kInk, w / 6));
         p.drawLine(QPointF(w * 0.2, h / 2), QPointF(w * 0.8, h / 2));

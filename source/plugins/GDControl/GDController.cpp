@@ -933,7 +933,7 @@ int CGDController::GetCalibrationProgress() const
 QString CGDController::GetCalibrationStatus() const
 {
     if (!GetValveModule())
-        return Tr("No Value Module to calibrate!");
+        return Tr("No Valve Module to calibrate!");
     if (!m_cal) {
         LOG_ASSERT(m_cal != nullptr);
         return Tr("No Calibration Table loaded!");

@@ -18,6 +18,10 @@ CSelectDesignDialog::CSelectDesignDialog(QWidget* parent, const char* name) : CB
     labelDesigns = Placed(new QLabel(this), "labelDesigns", QRect(10, top, 300, 28));
     listBoxAvailableDesigns =
         Placed(new QListWidget(this), "listBoxAvailableDesigns", QRect(10, top + 30, 310, 340));
+    // Taking the focus as the form shows would make the first design
+    // current, chosen and OK enabled, with nothing highlighted: the
+    // driver's touch chooses.
+    listBoxAvailableDesigns->setFocusPolicy(Qt::NoFocus);
     pushButtonCancel = Placed(new QPushButton(this), "pushButtonCancel", QRect(10, 420, 256, 50));
     pushButtonOK = Placed(new QPushButton(this), "pushButtonOK", QRect(502, 420, 128, 50));
     connect(pushButtonOK, &QPushButton::clicked, this, &CSelectDesignDialog::pushButtonOK_clicked);

@@ -10,6 +10,7 @@
 #include "utilities/ProgramLog.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -51,6 +52,32 @@ QComboBox* LocationBox(QWidget* parent, const char* name, const QRect& geometry)
     for (int i = 0; i < 3; ++i)
         box->addItem(QString());
     return box;
+}
+
+// The feature's name as its slot button shows it beside the feature's
+// picture: broken into lines at its spaces so that each line fits the room
+// the picture leaves (a word too long for it elided), at most three lines.
+// The button keeps a single word as it is.
+QString SlotCaption(const QPushButton* button, const QString& name)
+{
+    const QFontMetrics metrics(button->font());
+    const int room = button->width() - 8 - button->iconSize().width();
+    constexpr int kLines = 3;
+    QStringList lines;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room)
+            lines.last() = joined;
+        else
+            lines << metrics.elidedText(word, Qt::ElideRight, room);
+    }
+    if (lines.size() > kLines) {
+        // The rest run on after the last line shown, and cut there.
+        const QString rest = lines.mid(kLines - 1).join(QLatin1Char(' '));
+        lines = lines.mid(0, kLines);
+        lines.last() = metrics.elidedText(rest, Qt::ElideRight, room);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -341,7 +368,7 @@ SelectActiveFeature::SelectActiveFeature(const CMappingPlugin* mapping, QWidget*
     languageChange();
 
     for (int i = 0; i < kSlots; ++i) {
-        m_pSlots[i]->setText(SlotName(i));
+        m_pSlots[i]->setText(SlotCaption(m_pSlots[i], SlotName(i)));
         m_pSlots[i]->setIcon(GetFeatureIconSet(SlotId(i)));
     }
     if (g_pPreferences) {
@@ -406,7 +433,7 @@ void SelectActiveFeature::ChooseSlot(int slot)
         // Accepted without a highlighted entry: the slot keeps its kind.
         if (form.GetSelectedKind() >= 0)
             (g_pPreferences->*p.kind).Set(form.GetSelectedKind());
-        m_pSlots[slot]->setText(form.GetSelectedName());
+        m_pSlots[slot]->setText(SlotCaption(m_pSlots[slot], form.GetSelectedName()));
     }
     m_pSlots[slot]->setIcon(GetFeatureIconSet(SlotId(slot)));
 }

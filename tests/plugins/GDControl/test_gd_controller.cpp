@@ -255,6 +255,8 @@ TEST_F(GDControllerTest, WithoutAnyModuleTheRequestIsRepeatedABoundedNumberOfTim
     ASSERT_TRUE(DetectPrimary(5000));
     EXPECT_FALSE(controller->IsDetecting());
     EXPECT_EQ(QString("No valve module"), controller->GetStatusText());
+    // What the calibration form's status line tells the driver.
+    EXPECT_EQ(QString("No Valve Module to calibrate!"), controller->GetCalibrationStatus());
     EXPECT_TRUE(notices.WaitFor(1)) << "the end of the search is announced";
     const std::vector<CanHubFrame> frames = hub->Frames();
     int requests = 0;

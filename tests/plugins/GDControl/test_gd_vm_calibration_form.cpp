@@ -117,6 +117,20 @@ TEST_F(GDValveFormsTest, TheValveSetupOffersTheDetectedModulesInterfacesAndOnlyC
     }
 }
 
+TEST_F(GDValveFormsTest, TheAutoCalProgressIsWrittenAsTheFormsOtherPercentages)
+{
+    // "Range 25-150 %" and "Set throttle to 100 %": the progress beside its
+    // bar with the same space before the sign, from start to end.
+    CGDVMCalibrationDialog form;
+    auto* progress = Child<QProgressBar>(form, "progressBarCal");
+    ASSERT_NE(nullptr, progress);
+    for (const int percent : {0, 42, 100}) {
+        SCOPED_TRACE(percent);
+        progress->setValue(percent);
+        EXPECT_EQ(QString::number(percent) + " %", progress->text());
+    }
+}
+
 TEST_F(GDValveFormsTest, TheGainFieldsShowFiftyTimesTheGainHeldToTheirRange)
 {
     ASSERT_TRUE(Ready());

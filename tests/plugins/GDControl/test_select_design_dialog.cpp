@@ -51,6 +51,23 @@ TEST_F(SelectDesignDialogTest, TheFormHasItsWidgetsAndOkWaitsForAHighlight)
     EXPECT_EQ("south.gps", form.GetSelectedDesign());
 }
 
+TEST_F(SelectDesignDialogTest, ShownAndActiveTheFormStillWaitsForTheDriversHighlight)
+{
+    // As the levelling plugin runs it: the list given, then the form shown
+    // and made the active window, which gives the list the focus.
+    CSelectDesignDialog form;
+    form.SetDesignList({"north.gps", "south.gps"});
+    ShowFrameless(&form);
+    form.activateWindow();
+    ProcessEvents(50);
+    const auto* list = form.findChild<QListWidget*>("listBoxAvailableDesigns");
+    const auto* ok = form.findChild<QPushButton*>("pushButtonOK");
+    ASSERT_TRUE(list && ok);
+    EXPECT_EQ(-1, list->currentRow()) << "a design was made current without a touch";
+    EXPECT_FALSE(ok->isEnabled()) << "OK would load a design the driver did not highlight";
+    EXPECT_TRUE(form.GetSelectedDesign().isEmpty());
+}
+
 TEST_F(SelectDesignDialogTest, ChooseGivesTheAcceptedNameAndNothingOnNoDesign)
 {
     struct Case {

@@ -411,4 +411,42 @@ TEST_F(FeatureFormTest, TheSlotsShowTheFeaturesTypePictureInTheFeaturesColour)
     EXPECT_EQ(Pictures::NameOf(form.SlotButton(3)->icon()), "no_feature_icon.png") << "untinted";
 }
 
+TEST_F(FeatureFormTest, ASlotShowsTheWholeNameOfItsFeatureBesideItsPicture)
+{
+    // Each line of a slot's text within the room its picture leaves, every
+    // word of the name there in its order; a word too long for the room
+    // cut with an ellipsis; the name kept whole in the preferences.
+    struct Case
+    {
+        const char* name;
+        const char* shown; // the lines joined by spaces
+    };
+    const Case cases[] = {{"Rock pile north", "Rock pile north"},
+                          {"Far", "Far"},
+                          {"Fence line along the creek bank", nullptr},
+                          {"Windbreakplantation", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(points.AppendEntry(Point(7, c.name, 5, 10)));
+        preferences.m_activeFeatureId1.Set(7);
+        preferences.m_activeFeatureName1.Set(std::string(c.name));
+        SelectActiveFeature form;
+        ShowFrameless(&form);
+        const QPushButton* slot = form.SlotButton(0);
+        const int room = slot->width() - 8 - slot->iconSize().width();
+        const QStringList lines = slot->text().split('\n');
+        EXPECT_LE(lines.size(), 3);
+        for (const QString& line : lines)
+            EXPECT_LE(slot->fontMetrics().horizontalAdvance(line), room) << "\"" << line.toStdString() << "\" is cut";
+        const QString joined = lines.join(' ');
+        if (c.shown)
+            EXPECT_EQ(QString::fromLatin1(c.shown), joined);
+        else
+            EXPECT_TRUE(joined.endsWith(QChar(0x2026))) << joined.toStdString();
+        EXPECT_TRUE(QString::fromLatin1(c.name).startsWith(joined.left(3)));
+        EXPECT_EQ(preferences.m_activeFeatureName1.Get(), c.name);
+        points.Clear();
+    }
+}
+
 } // namespace
