@@ -239,10 +239,10 @@ private:
 // The Swiftarm on the test hub, as on a sprayer: it answers the display's
 // request for its identification, and a step of the rig sends what it
 // reports while the display commands it: its rate switch on Rate 1, every
-// boom switch on, and while the display gives a speed its logging switch
-// on, the valves it commands open, 276 kPa, the flow and the rate it applies (187.00 L/ha,
-// near the 187.08 L/ha target the preferences give, on a 24 m boom at
-// 9.5 km/h: 1185 mL/s).
+// boom switch on, and while the display gives a speed and opens valves its
+// logging switch on, the valves it commands open, 276 kPa, the flow and
+// the rate it applies (187.00 L/ha, near the 187.08 L/ha target the
+// preferences give, on a 24 m boom at 9.5 km/h: 1185 mL/s).
 class CSwiftarmNode : public CCanGenericNode
 {
 public:
@@ -279,7 +279,8 @@ public:
             m_nextSwitch = now + 500;
             SendMessage(kRateSwitchPgn, 255, {0x00});
         }
-        const bool spraying = m_speed.load() > 0;
+        // Product flows only through the valves it opens.
+        const bool spraying = m_speed.load() > 0 && m_slots.load() != 0;
         const std::uint32_t valves = spraying ? m_slots.load() : 0u;
         const std::uint16_t kPa = spraying ? 276 : 0;
         const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;

@@ -121,6 +121,7 @@
 #include "ratecontrol/VRNalveValveCalibration.h"
 
 #include "core/Operations/Implement.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Bus/SteerlineMessages.h"
 #include "core/GUI/DialogEntryUnits.h"
@@ -157,7 +158,6 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -1365,6 +1365,9 @@ void VarietiesOfAPlanter()
 Fills::value_type VarietiesAssignedToRows()
 {
     return On<VarietySetupDialog>([](VarietySetupDialog& form) {
+        const CImplement* implement = COperationsManager::CurrentImplement();
+        EXPECT_EQ(form.RowCount(), 24) << "the rows of " << (implement ? implement->getName().toStdString() : "no implement")
+                                       << " (" << (implement ? implement->getRows() : 0) << ")";
         const std::pair<int, int> ranges[] = {{1, 12}, {13, 20}, {21, 24}};
         for (int i = 0; i < 3; ++i) {
             form.VarietyList()->setCurrentRow(i);
@@ -1373,7 +1376,7 @@ Fills::value_type VarietiesAssignedToRows()
                 [start = start, end = end](QWidget* shown) {
                     if (auto* range = qobject_cast<CVarietyAssignment*>(shown)) {
                         range->SetRows(start, end);
-                        range->accept();
+                        Press("okButton")(range);
                     }
                 },
                 "CVarietyAssignment", ScaledTimeoutMs(30000));
@@ -1388,11 +1391,37 @@ void OpenImplementEdit()
     form.exec();
 }
 
+// The sprayer the boom controller works, the current implement (after the
+// walk's three): its 24 m boom of eight 3 m sections and both fence
+// nozzles, as the rig's controller takes it; and the flow calibration's
+// speed as the driver last set it, the sprayer's working 9.5 km/h.
+void SprayerCurrent()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    ImplementCurrent(kPlanterImplement);
+    constexpr int kSprayer = kPlanterImplement + 1;
+    while (app->GetImplementCount() <= kSprayer)
+        app->AddImplement();
+    CImplement* sprayer = app->GetImplement(kSprayer);
+    sprayer->setName(QStringLiteral("Sprayer boom 24 m"));
+    sprayer->setWidth(24.0);
+    sprayer->setAntennaLeftRightOffset(0.0);
+    sprayer->setRows(0);
+    sprayer->setSectionCount(8);
+    sprayer->setSectionWidth(-1, 3.0);
+    sprayer->setFenceSections(true, true);
+    app->SelectImplement(kSprayer);
+    if (g_pPreferences)
+        g_pPreferences->m_flowCalSpeed.Set(9.5);
+}
+
 // The Swiftarm plugin's calibration key: the implement calibration menu on
 // the boom controller (answering on the test hub), its forms finding the
 // controller as the program finds it, the speed given on the forms.
 void OpenImplementCalibration()
 {
+    SprayerCurrent();
     CVRNalve* driver = &ScreenRigs::Swiftarm().Driver();
     NalveForms::SetDriverFinder([driver] { return driver; });
     driver->SetSpeedSource(CNalvePlugin::kExternalSpeedSource);
@@ -1414,14 +1443,15 @@ std::function<void()> FromFlowmeterCalibrate()
 }
 
 // The flow test under way: Start Flow pressed, every section open, the
-// controller spraying and the averaged flow shown.
+// controller spraying and its flow averaged (within 2 % of the 71.1 L/min
+// the controller meters and the form calculates for the boom).
 Fills::value_type FlowTestUnderWay()
 {
     return Answered(Press("buttonStartFlow"),
                     [](QWidget* form) {
-                        const auto* averaged = form->findChild<QLabel*>("textextLabelAveragedFlowValue");
-                        return ScreenRigs::Swiftarm().Driver().GetAppliedRate() > 183.0 && averaged &&
-                               averaged->text().contains(QRegularExpression("[1-9]"));
+                        const auto* test = qobject_cast<CFlowCalibrationTestDialog*>(form);
+                        return test && ScreenRigs::Swiftarm().Driver().GetAppliedRate() > 183.0 &&
+                               test->GetAveragedFlow() > 69.7;
                     },
                     "flow", 3 * CFlowCalibrationTestDialog::kTickMs);
 }
