@@ -1394,7 +1394,8 @@ void OpenImplementEdit()
 // The sprayer the boom controller works, the current implement (after the
 // walk's three): its 24 m boom of eight 3 m sections and both fence
 // nozzles, as the rig's controller takes it; and the flow calibration's
-// speed as the driver last set it, the sprayer's working 9.5 km/h.
+// speed and nozzles as the driver last set them: the sprayer's working
+// 9.5 km/h and its 48 nozzles.
 void SprayerCurrent()
 {
     CPelvanApplication* app = CPelvanApplication::Instance();
@@ -1412,8 +1413,11 @@ void SprayerCurrent()
     sprayer->setSectionWidth(-1, 3.0);
     sprayer->setFenceSections(true, true);
     app->SelectImplement(kSprayer);
-    if (g_pPreferences)
+    if (g_pPreferences) {
         g_pPreferences->m_flowCalSpeed.Set(9.5);
+        // Nozzles 50 cm apart along the boom.
+        g_pPreferences->m_flowCalNozzles.Set(48);
+    }
 }
 
 // The Swiftarm plugin's calibration key: the implement calibration menu on
