@@ -240,15 +240,24 @@ private:
 // The Swiftarm on the test hub, as on a sprayer: it answers the display's
 // request for its identification, and a step of the rig sends what it
 // reports while the display commands it: its rate switch on Rate 1, every
-// boom switch on, and while the display gives a speed the valves it
-// commands open, 276 kPa, the flow and the rate it applies (187.00 L/ha,
-// near the 187.08 L/ha target the preferences give, on a 24 m boom at
-// 9.5 km/h: 1185 mL/s).
+// boom switch on, and while the display gives a speed and opens valves its
+// logging switch on, the valves it commands open, 276 kPa, the flow and
+// the rate it applies (187.00 L/ha, near the 187.08 L/ha target the
+// preferences give, on a 24 m boom at 9.5 km/h: 1185 mL/s).
 class CSwiftarmNode : public CCanGenericNode
 {
 public:
     explicit CSwiftarmNode(CCanHub& hub) : CCanGenericNode(hub, 1, CanTestName(54, 77, 140), NalveProtocol::kAddress)
     {
+    }
+
+    // An error the controller reports at its next step (code, reason and
+    // data, little-endian, as its error message carries them).
+    void QueueError(std::uint16_t code, std::uint16_t reason, std::int32_t data)
+    {
+        const auto value = static_cast<std::uint32_t>(data);
+        m_errors.push_back({Byte(code, 0), Byte(code, 1), Byte(reason, 0), Byte(reason, 1), Byte(value, 0),
+                            Byte(value, 1), Byte(value, 2), Byte(value, 3)});
     }
 
     // The reports of one step, sent from the GUI thread.
@@ -259,6 +268,11 @@ public:
             const std::string id = "Swiftarm;01.01.00.00;SN 20417*";
             SendMessage(kSoftwareIdPgn, 255, std::vector<std::uint8_t>(id.begin(), id.end()));
         }
+        // One error a step: the driver logs each new one.
+        if (!m_errors.empty()) {
+            SendMessage(kErrorPgn, 255, m_errors.front());
+            m_errors.erase(m_errors.begin());
+        }
         if (now < m_nextReport)
             return;
         m_nextReport = now + 100;
@@ -266,15 +280,17 @@ public:
             m_nextSwitch = now + 500;
             SendMessage(kRateSwitchPgn, 255, {0x00});
         }
-        const bool spraying = m_speed.load() > 0;
+        // Product flows only through the valves it opens.
+        const bool spraying = m_speed.load() > 0 && m_slots.load() != 0;
         const std::uint32_t valves = spraying ? m_slots.load() : 0u;
         const std::uint16_t kPa = spraying ? 276 : 0;
         const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;
         const std::uint32_t mlPerHectare = spraying ? 187000u : 0u;
-        // The boom switches (no logging switch) and the pressures.
+        // The boom switches, the logging (master) switch on while the
+        // sprayer sprays, and the pressures.
         SendMessage(kPressureSwitchPgn, 255,
                     {static_cast<std::uint8_t>(kPa & 0xFF), static_cast<std::uint8_t>(kPa >> 8), 0xFF, 0xFF, 0xFF,
-                     0xFF, 0xFF, 0x03});
+                     0xFF, 0xFF, static_cast<std::uint8_t>(spraying ? 0xC3 : 0x03)});
         SendMessage(kFlowPgn, 255, {0xFF, Byte(mlPerSecond, 0), Byte(mlPerSecond, 1), Byte(mlPerSecond, 2),
                                     Byte(mlPerSecond, 3), 0xFF, 0xFF, 0xFF});
         SendMessage(kAppliedRatePgn, 255, {0xFF, 0xFF, 0xFF, Byte(mlPerHectare, 0), Byte(mlPerHectare, 1),
@@ -311,6 +327,7 @@ protected:
 private:
     static std::uint8_t Byte(std::uint32_t value, int n) { return static_cast<std::uint8_t>(value >> (8 * n)); }
 
+    std::vector<std::vector<std::uint8_t>> m_errors;
     std::atomic<bool> m_identificationAsked{false};
     std::atomic<int> m_speed{0};
     std::atomic<std::uint32_t> m_slots{0};
@@ -381,6 +398,8 @@ public:
 
     CVRNalve& Driver() { return *m_driver; }
     CImplement& Boom() { return m_boom; }
+    // The controller reports an error at its next step.
+    void ReportError(std::uint16_t code, std::uint16_t reason, std::int32_t data) { m_node.QueueError(code, reason, data); }
 
 private:
     void Step()

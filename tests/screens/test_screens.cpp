@@ -4,6 +4,7 @@
 // filled with the longest values it shows: the checks of ScreenChecks.h on
 // every page of the form. scripts/screens writes a picture of each.
 #include "core/GUI/BaseDialog.h"
+#include "core/GUI/GuiServices.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "core/Forms/BoundarySetupDialog.h"
@@ -19,6 +20,7 @@
 #include "core/Forms/MouseCalibrationDlg.h"
 #include "core/Forms/SoundsDialog.h"
 #include "core/Field/DataDictionary.h"
+#include "core/Field/Field.h"
 #include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
@@ -111,6 +113,7 @@
 #include "steering/SteerlineFaultLog.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/AdvancedSystemDialog.h"
+#include "plugins/System/SystemPlugin.h"
 #include "plugins/System/SystemDiagnosticsDialog.h"
 #include "plugins/System/SystemForms.h"
 #include "plugins/System/VarietyForms.h"
@@ -126,12 +129,15 @@
 #include "ratecontrol/VRNalveValveCalibration.h"
 
 #include "core/Operations/Implement.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Bus/SteerlineMessages.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/Operations/Variety.h"
+#include "core/Operations/VarietyList.h"
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoSavedConfiguration.h"
 #include "plugins/PDControl/Material.h"
 #include "plugins/Steerline/CalibrationProcedures.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
@@ -139,6 +145,7 @@
 #include "libs/fpl/base/FPLState.h"
 #include "core/Guidance/GPSQuality.h"
 #include "utilities/GPSStatusAssociation.h"
+#include "utilities/FaultLogFile.h"
 #include "utilities/NumberFormat.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Receiver/RemoteScreenMessages.h"
@@ -147,6 +154,7 @@
 #include "NmeaLogText.h"
 #include "PtyPeer.h"
 #include "TempRoot.h"
+#include "utilities/ProgramLog.h"
 
 #include "../plugins/GDControl/ValvePersona.h"
 #include "EntryChecks.h"
@@ -166,6 +174,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
@@ -1771,6 +1780,295 @@ std::unique_ptr<QWidget> PointToSlopeOfADrainedField()
     if (g_pPreferences)
         g_pPreferences->m_slope.Set(0.12);
     return std::make_unique<GDPointToSlopeDialog>();
+// ---- plugins' keys and the forms they open, with the card's data ----------
+
+// The plugin of that name as the configuration screen lists it, on its node
+// of the set-up (as the system's start gives it).
+CPlugin* PluginNamed(const char* name)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    ConfigItem* root = CSystem::getConfigRoot();
+    for (CPlugin* plugin : manager ? manager->getPlugins() : QList<CPlugin*>()) {
+        if (plugin->name(0) != QLatin1String(name))
+            continue;
+        if (!plugin->configurationNode() && root)
+            plugin->setConfiguration(root->getItem("plugins." + std::string(name), true));
+        return plugin;
+    }
+    ADD_FAILURE() << "no plugin " << name << " in the plugin manager";
+    return nullptr;
+}
+
+// The configuration screen's Setup and Diagnostics keys of a plugin.
+std::function<void()> PluginSetup(const char* name)
+{
+    return [name] {
+        if (CPlugin* plugin = PluginNamed(name))
+            plugin->runSetup(true, 0);
+    };
+}
+
+std::function<void()> PluginDiagnostics(const char* name)
+{
+    return [name] {
+        if (CPlugin* plugin = PluginNamed(name))
+            plugin->runDiagnostics(0);
+    };
+}
+
+// A touch on the row of the list of that name that shows the text.
+std::function<void(QWidget*)> ChooseInList(const char* list, const char* row)
+{
+    return [list, row](QWidget* form) {
+        auto* view = form->findChild<QListWidget*>(QString::fromLatin1(list));
+        const QList<QListWidgetItem*> found =
+            view ? view->findItems(QString::fromLatin1(row), Qt::MatchExactly) : QList<QListWidgetItem*>();
+        if (found.isEmpty()) {
+            ADD_FAILURE() << "no row \"" << row << "\" in " << list;
+            return;
+        }
+        view->setCurrentItem(found.first());
+        emit view->itemClicked(found.first());
+    };
+}
+
+// The card's data dictionary on a farm at work: the display's own lists
+// (the farm's client, farms, fields and products, the walk's own names)
+// beside an outside logger's operators and stoppage reasons.
+void DictionaryOfAFarmOnTheCard()
+{
+    QDir().mkpath(QFileInfo(CDataDictionarySetup::FilePath()).absolutePath());
+    QFile own(CDataDictionarySetup::FilePath());
+    if (own.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        own.write("[Client]\r\nHillside Grains\r\n\r\n[Farm]\r\nNorth block\r\nRiver block\r\n\r\n"
+                  "[Field]\r\nPaddock 7\r\nCreek flat\r\nTop hill\r\n\r\n[Event]\r\nPlanting\r\n\r\n"
+                  "[Material]\r\nStarter 10-34-0\r\n\r\n");
+    own.close();
+    StoppageReasonsOnTheCard();
+}
+
+// Two prescriptions of the field on the card, grids of rates as a farm's
+// agronomist leaves them (the walk's own, 30 m cells): the seeding rate and
+// the liquid fertiliser's.
+void PrescriptionsOnTheCard()
+{
+    const QString folder = Platform::Path("/mnt/cardext/Tillnav/Prescriptions/");
+    QDir().mkpath(folder);
+    const std::pair<const char*, const char*> grids[] = {
+        {"Paddock 7 seeding.gdx", "82 84 86 86\n80 82 84 86\n78 80 82 84\n"},
+        {"Paddock 7 liquid N.gdx", "160 170 180 190\n150 160 170 180\n140 150 160 170\n"}};
+    for (const auto& [name, rows] : grids) {
+        QFile grid(folder + QString::fromLatin1(name));
+        ASSERT_TRUE(grid.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
+        grid.write(QStringLiteral("ncols 4\nnrows 3\nxllcorner 151.200000\nyllcorner -33.860000\ncellsize 30\n"
+                                  "nodata_value -9999\n")
+                       .toLatin1() +
+                   rows);
+    }
+}
+
+// The field opened as the field select opens it, with the prescriptions of
+// the card: the root window asks for the field's prescription as it opens
+// the field (before setting it up when the field has no origin file yet).
+void OpenFieldWithPrescriptions()
+{
+    PrescriptionsOnTheCard();
+    QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav/Data"));
+    CField* field = CSystem::getField();
+    ASSERT_NE(field, nullptr);
+    FPL_ltp_clear_origin();
+    ASSERT_TRUE(field->Open("Hillside Grains", "North block", "Paddock 7", "Planting"));
+    GuiServices::ImportPrescriptions();
+    field->Close();
+}
+
+// A touch on the form's button of that name that opens a form of the class
+// a step later (from the form's own timer): the form is waited for, and for
+// its close.
+std::function<void(QWidget*)> PressAndWaitFor(const char* button, const char* opened)
+{
+    return [button, opened](QWidget* form) {
+        auto seen = std::make_shared<bool>(false);
+        GuiHarness::WhenModal([seen](QWidget*) { *seen = true; }, opened, ScaledTimeoutMs(30000));
+        Press(button)(form);
+        EXPECT_TRUE(GuiHarness::ProcessUntil([seen] { return *seen; }, ScaledTimeoutMs(30000)))
+            << button << " opened no " << opened;
+    };
+}
+
+// The seed varieties a planter's driver keeps (the walk's own names), the
+// planter current: the configuration screen's implement key opens its edit.
+void VarietiesOfAPlanter()
+{
+    PlanterImplementCurrent();
+    CVarietyList* varieties = CSystemPlugin::GetVarieties();
+    ASSERT_NE(varieties, nullptr) << "no variety list";
+    varieties->Clear();
+    const std::pair<const char*, QRgb> kept[] = {
+        {"Early hybrid 9614", qRgb(60, 180, 75)}, {"Mid season 112", qRgb(255, 225, 25)}, {"Late white 207", qRgb(0, 130, 200)}};
+    for (const auto& [name, colour] : kept) {
+        auto* variety = new CVariety();
+        variety->SetName(QString::fromLatin1(name));
+        variety->SetColour(colour);
+        varieties->Add(variety);
+    }
+}
+
+// The Assign key for each variety in turn, its rows given on the range form
+// as the driver gives them there.
+Fills::value_type VarietiesAssignedToRows()
+{
+    return On<VarietySetupDialog>([](VarietySetupDialog& form) {
+        const CImplement* implement = COperationsManager::CurrentImplement();
+        EXPECT_EQ(form.RowCount(), 24) << "the rows of " << (implement ? implement->getName().toStdString() : "no implement")
+                                       << " (" << (implement ? implement->getRows() : 0) << ")";
+        const std::pair<int, int> ranges[] = {{1, 12}, {13, 20}, {21, 24}};
+        for (int i = 0; i < 3; ++i) {
+            form.VarietyList()->setCurrentRow(i);
+            const auto [start, end] = ranges[i];
+            GuiHarness::WhenModal(
+                [start = start, end = end](QWidget* shown) {
+                    if (auto* range = qobject_cast<CVarietyAssignment*>(shown)) {
+                        range->SetRows(start, end);
+                        Press("okButton")(range);
+                    }
+                },
+                "CVarietyAssignment", ScaledTimeoutMs(30000));
+            GuiHarness::Click(form.AssignButton());
+        }
+    });
+}
+
+void OpenImplementEdit()
+{
+    EditImplement form;
+    form.exec();
+}
+
+// The sprayer the boom controller works, the current implement (after the
+// walk's three): its 24 m boom of eight 3 m sections and both fence
+// nozzles, as the rig's controller takes it; and the flow calibration's
+// speed and nozzles as the driver last set them: the sprayer's working
+// 9.5 km/h and its 48 nozzles.
+void SprayerCurrent()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    ImplementCurrent(kPlanterImplement);
+    constexpr int kSprayer = kPlanterImplement + 1;
+    while (app->GetImplementCount() <= kSprayer)
+        app->AddImplement();
+    CImplement* sprayer = app->GetImplement(kSprayer);
+    sprayer->setName(QStringLiteral("Sprayer boom 24 m"));
+    sprayer->setWidth(24.0);
+    sprayer->setAntennaLeftRightOffset(0.0);
+    sprayer->setRows(0);
+    sprayer->setSectionCount(8);
+    sprayer->setSectionWidth(-1, 3.0);
+    sprayer->setFenceSections(true, true);
+    app->SelectImplement(kSprayer);
+    if (g_pPreferences) {
+        g_pPreferences->m_flowCalSpeed.Set(9.5);
+        // Nozzles 50 cm apart along the boom.
+        g_pPreferences->m_flowCalNozzles.Set(48);
+    }
+}
+
+// The Swiftarm plugin's calibration key: the implement calibration menu on
+// the boom controller (answering on the test hub), its forms finding the
+// controller as the program finds it, the speed given on the forms.
+void OpenImplementCalibration()
+{
+    SprayerCurrent();
+    CVRNalve* driver = &ScreenRigs::Swiftarm().Driver();
+    NalveForms::SetDriverFinder([driver] { return driver; });
+    driver->SetSpeedSource(CNalvePlugin::kExternalSpeedSource);
+    {
+        ImplementCalibrationDialog menu(nullptr);
+        menu.exec();
+    }
+    driver->SetSpeedSource(0);
+    driver->SetSectionOnMask(0);
+    NalveForms::SetDriverFinder(nullptr);
+}
+
+// The flow calibration's Calibrate key, on the menu's "Flow Calibration".
+std::function<void()> FromFlowmeterCalibrate()
+{
+    return Within("CVRNalveFlowCalibration", Press("flowmeterCalibrate"),
+                  Within("ImplementCalibrationDialog", ChooseInList("calibrationItems", "Flow Calibration"),
+                         &OpenImplementCalibration));
+}
+
+// The flow test under way: Start Flow pressed, every section open, the
+// controller spraying and its flow averaged (within 2 % of the 71.1 L/min
+// the controller meters and the form calculates for the boom).
+Fills::value_type FlowTestUnderWay()
+{
+    return Answered(Press("buttonStartFlow"),
+                    [](QWidget* form) {
+                        const auto* test = qobject_cast<CFlowCalibrationTestDialog*>(form);
+                        return test && ScreenRigs::Swiftarm().Driver().GetAppliedRate() > 183.0 &&
+                               test->GetAveragedFlow() > 69.7;
+                    },
+                    "flow", 3 * CFlowCalibrationTestDialog::kTickMs);
+}
+
+// The boom test as the Swiftarm plugin's diagnostics key opens it, after
+// the controller reported two errors of a day's spraying (which its driver
+// logs on the card); its View Fault Log key.
+void OpenNalveFaultLog()
+{
+    ScreenRigs::CSwiftarmRig& rig = ScreenRigs::Swiftarm();
+    QFile::remove(CVRNalve::FaultLogPath());
+    rig.ReportError(82, 1, 103);
+    rig.ReportError(70, 0, 0);
+    EXPECT_TRUE(GuiHarness::ProcessUntil(
+        [] { return CFaultLogFile(CVRNalve::FaultLogPath()).GetEntries().size() >= 2; }, ScaledTimeoutMs(30000)))
+        << "the driver logged no error of the controller";
+    std::unique_ptr<QWidget> test = NalveTestWithItsController();
+    GuiHarness::ShowFrameless(test.get());
+    GuiHarness::ProcessUntil([&test] { return NalveTestConnected(test.get()); }, ScaledTimeoutMs(30000));
+    Press("viewFaultLogButton")(test.get());
+    test->hide();
+}
+
+// Two earlier backups of the master's configuration on the card, written
+// and named as the setup's Backup writes and names them (time stamp, the
+// master's model code and serial).
+void BackupsOnTheCard()
+{
+    CKeltoConfig config;
+    ConfigItem* workingSet = config.FindWorkingSet(config.GetCurrentWSMTSerial(), config.GetCurrentWSMTModel(), false);
+    ASSERT_NE(workingSet, nullptr) << "the master's working set is not stored";
+    const QString folder = Platform::Path("/mnt/cardext/Tillnav/VRC/Saved Configurations/");
+    QDir().mkpath(folder);
+    for (const char* stamp : {"14Mar26_0742", "02Sep26_1605"}) {
+        const QString name = QString::fromLatin1(stamp) + "_" + config.GetCurrentWSMTModelCode() + "-" +
+                             QString::number(config.GetCurrentWSMTSerial()) + ".cfg";
+        const std::string path = (folder + name).toStdString();
+        EXPECT_TRUE(KeltoSavedConfiguration::Write(path, workingSet, config.GetMaterialsNode()));
+        KeltoSavedConfiguration::SConfiguration saved;
+        std::string why;
+        EXPECT_EQ(KeltoSavedConfiguration::Read(path, saved, why), KeltoSavedConfiguration::EReadResult::Loaded)
+            << name.toStdString() << ": " << why;
+    }
+}
+
+// The later backup touched in the list, to be overwritten.
+void ChooseTheLaterBackup(QWidget* form)
+{
+    if (auto* list = form->findChild<QListWidget*>("listBoxKeltoConfigFileList"))
+        list->setCurrentRow(list->count() - 1);
+}
+
+// The productivity logger's settings as a day's work leaves them: the
+// operator the logger prompted for.
+void ProductivityOperatorKept()
+{
+    if (CPlugin* plugin = PluginNamed("Productivity Monitoring"))
+        if (ConfigItem* node = plugin->configurationNode())
+            node->setString("Operator ID", "7 - Driver one");
 }
 
 const SScreen kScreens[] = {
@@ -1780,7 +2078,16 @@ const SScreen kScreens[] = {
     WithPages(OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
               {{"MasterSwitch", ChooseInTree("sensorListView", "Master Switch")},
                {"ImplementLiftSwitch", ChooseInTree("sensorListView", "Implement Lift Switch")}}),
-    Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),
+    // The system plugin's Diagnostics key, then its Advanced key.
+    OpenedBy("CAdvancedSystemDialog", "CAdvancedSystemDialog",
+             [] {
+                 // The program log's threshold as the display runs (8), not
+                 // the tests' own.
+                 const int tests = CProgramLog::GetLogLevel();
+                 CProgramLog::SetLogLevel(8);
+                 Within("SystemDiagnosticsDialog", Press("advancedButton"), PluginDiagnostics("System"))();
+                 CProgramLog::SetLogLevel(tests);
+             }),
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialog", eLiquidChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialogGranular", eGranularChannel),
@@ -1796,7 +2103,12 @@ const SScreen kScreens[] = {
                  Within("CKeltoValveCalibrationDialog", Press("buttonEditChannelParameters"),
                         FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve))();
              }),
-    Form<CDataDictionarySetup>("CDataDictionarySetup"),
+    // The display setup's Data Dictionary key, the card's dictionary read.
+    OpenedBy("CDataDictionarySetup", "CDataDictionarySetup",
+             [] {
+                 DictionaryOfAFarmOnTheCard();
+                 Within("DisplaySetup", Press("dataDictionaryButton"), PluginSetup("System"))();
+             }),
     When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
          [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
     {"CFieldSelectDialog",
@@ -1810,8 +2122,15 @@ const SScreen kScreens[] = {
              Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
                     FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
     {"CFlowCalibrationResultDialog", &FlowResultOfATest, {}, {&MeasuredFlowTyped}},
-    Form<CFlowCalibrationSetupDialog>("CFlowCalibrationSetupDialog"),
-    Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
+    OpenedBy("CFlowCalibrationSetupDialog", "CFlowCalibrationSetupDialog", FromFlowmeterCalibrate()),
+    When(OpenedBy("CFlowCalibrationTestDialog", "CFlowCalibrationTestDialog",
+                  Within("CFlowCalibrationSetupDialog", Press("buttonNext"), FromFlowmeterCalibrate()),
+                  {FlowTestUnderWay()}),
+         [](QWidget* form) {
+             // Start Flow waits for the controller's link.
+             const auto* start = form->findChild<QPushButton*>("buttonStartFlow");
+             return start && start->isEnabled();
+         }),
     OpenedBy("CGDValveSetup", "CGDValveSetup", FromLevellingSetup("valveSetup")),
     OpenedBy("CGDVMCalibrationDialog", "CGDVMCalibrationDialog",
              WithTheBladesModule([](CGradeonPlugin& levelling) { levelling.runCalibration(0); })),
@@ -1848,7 +2167,11 @@ const SScreen kScreens[] = {
              }),
     {"CodeNumberKeyboard", &StoppageKeypadAsTheLoggerPrompts, {}},
     {"CPortSettingsDialog", &PortSettingsOfP4, {}},
-    Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
+    OpenedBy("CProductivityMonitoringSetupDialog", "CProductivityMonitoringSetupDialog",
+             [] {
+                 ProductivityOperatorKept();
+                 PluginSetup("Productivity Monitoring")();
+             }),
     OpenedBy("CRawSerialDataDialog", "CRawSerialDataDialog",
              Within("SystemDiagnosticsDialog", Press("viewP4Button"),
                     [] {
@@ -1859,7 +2182,14 @@ const SScreen kScreens[] = {
                     }),
              {&ReceiverSendsItsLog}),
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
-    Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
+    WithPages(OpenedBy("CSaveKeltoConfigDialog", "CSaveKeltoConfigDialog",
+                       [] {
+                           ProductControl();
+                           BackupsOnTheCard();
+                           Within("KeltoSetupDialog", PressAndWaitFor("backupConfigButton", "CSaveKeltoConfigDialog"),
+                                  &OpenSetupHub)();
+                       }),
+              {{"LaterBackup", &ChooseTheLaterBackup}}),
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
     OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
              FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
@@ -1869,7 +2199,8 @@ const SScreen kScreens[] = {
                  if (auto* designs = form->findChild<QListWidget*>("listBoxAvailableDesigns"))
                      designs->setCurrentRow(1);
              }}),
-    Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
+    WithPages(OpenedBy("CSelectPrescriptionDialog", "CSelectPrescriptionDialog", &OpenFieldWithPrescriptions),
+              {{"Chosen", ChooseInList("listBoxAvailablePrescriptions", "Paddock 7 seeding.gdx")}}),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
     OpenedBy("CSerialDataInputDialog", "CSerialDataInputDialog",
              [] {
@@ -1984,7 +2315,7 @@ const SScreen kScreens[] = {
     {"GDPointToSlopeDialog", &PointToSlopeOfADrainedField, {}},
     OpenedBy("GuidanceSetup", "GuidanceSetup", FromDisplaySetup("guidanceScreenButton")),
     {"ImplementBoomSetup", &BoomSetupWithImplement, {}},
-    Form<ImplementCalibrationDialog>("ImplementCalibrationDialog"),
+    OpenedBy("ImplementCalibrationDialog", "ImplementCalibrationDialog", &OpenImplementCalibration),
     OpenedBy("ImportSwaths", "ImportSwaths", [] {
         SwathShapefilesOnTheCard();
         FromSwathSetup("btnImport")();
@@ -2019,7 +2350,7 @@ const SScreen kScreens[] = {
                     if (auto* list = form->findChild<QListWidget*>())
                         list->setCurrentRow(1);
                 }}}),
-    Form<NalveErrorHistory>("NalveErrorHistory"),
+    OpenedBy("NalveErrorHistory", "NalveErrorHistory", &OpenNalveFaultLog),
     When({"NalvePressureCalibrateDialog", &OnTheBoomController<NalvePressureCalibrateDialog>, {}},
          [](QWidget* form) {
              // Connected, and the box's pressure reading shown.
@@ -2053,7 +2384,15 @@ const SScreen kScreens[] = {
     ForSteering<SteerlineTAPdialog>("SteerlineTAPdialog"),
     Form<SystemDiagnosticsDialog>("SystemDiagnosticsDialog"),
     Form<TimeSetupDialog>("TimeSetupDialog"),
-    Form<VarietySetupDialog>("VarietySetupDialog"),
+    // The implement edit's Variety Setup key, the varieties given to the
+    // planter's rows as its Assign key gives them.
+    OpenedBy("VarietySetupDialog", "VarietySetupDialog",
+             Within("EditImplement", Press("pushButtonVarietySetup"),
+                    [] {
+                        VarietiesOfAPlanter();
+                        OpenImplementEdit();
+                    }),
+             {VarietiesAssignedToRows()}),
     Form<WrongPwdDialog>("WrongPwdDialog"),
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
     {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},

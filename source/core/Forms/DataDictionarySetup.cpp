@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace {
@@ -33,7 +34,11 @@ CDataDictionarySetup::CDataDictionarySetup(QWidget* parent, const char* name, co
     m_pTree->setObjectName(QStringLiteral("dataDictionaryView"));
     m_pTree->setGeometry(10, 50, 470, 390);
     m_pTree->setColumnCount(1);
-    m_pTree->setColumnWidth(0, m_pTree->width());
+    // The column spans the view beside the vertical scroll bar (the 25
+    // sections always need it) and no more: entries that fit need no
+    // sideways scroll bar, which would take a row of the tree.
+    m_pTree->setColumnWidth(0, m_pTree->width() - 2 * m_pTree->frameWidth() -
+                                   m_pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTree));
     m_pTree->header()->hide();
     m_pTree->setSortingEnabled(false);
     m_pNew = FormWidgets::Button(this, QString(), QStringLiteral("newButton"), QRect(500, 50, 128, 48));

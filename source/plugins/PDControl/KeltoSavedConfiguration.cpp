@@ -170,7 +170,9 @@ struct SCountRule
 
 constexpr SCountRule kCountRules[] = {
     {"modules", "module", 20},
-    {"channels", "channel", 4},
+    // A four-channel master's channels and the spare record the store keeps
+    // beyond them.
+    {"channels", "channel", 5},
     {kMaterialsItem, "material", 16},
     {"presets", "preset", 8},
     {"hopper_sensors", "hopper_sensor", 5},

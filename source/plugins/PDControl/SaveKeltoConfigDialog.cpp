@@ -71,8 +71,13 @@ CSaveKeltoConfigDialog::CSaveKeltoConfigDialog(QWidget* parent, const char* name
     connect(m_pOk, &QPushButton::clicked, this, &CSaveKeltoConfigDialog::onButtonOK);
     connect(m_pCancel, &QPushButton::clicked, this, &CSaveKeltoConfigDialog::onButtonCancel);
     connect(m_pRemove, &QPushButton::clicked, this, &CSaveKeltoConfigDialog::onButtonRemove);
-    connect(m_pList, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* current, QListWidgetItem*) { onListBoxSelectionChanged(current); });
+    // The name and the summary follow the entry the operator selects. The
+    // row the list makes current as it takes the focus is no choice: it
+    // would put a saved file's name over the proposed one.
+    connect(m_pList, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_pList->selectedItems();
+        onListBoxSelectionChanged(selected.isEmpty() ? nullptr : selected.first());
+    });
     languageChange();
     init();
 }
@@ -109,6 +114,9 @@ void CSaveKeltoConfigDialog::init()
         m_pNameEdit->setGeometry(m_pNamePlace->geometry());
         m_pNameEdit->Attach(m_pNamePlace, eText, 0, 0);
         m_pNameEdit->SetString(QString());
+        // The form's own font, as on its list: a proposed name (time stamp,
+        // model code and serial) fits the field whole.
+        m_pNameEdit->setFont(kFontHelvetica16);
         connect(m_pNameEdit, &CLineEditX::ValueChanged, this, &CSaveKeltoConfigDialog::onSaveFilenameValueChanged);
     }
     updateButtons();
@@ -155,7 +163,7 @@ void CSaveKeltoConfigDialog::updateButtons()
 {
     const QString text = m_pNameEdit ? m_pNameEdit->GetString() : QString();
     m_pOk->setEnabled(IsPlainName(text));
-    m_pRemove->setEnabled(m_pList->currentItem() != nullptr);
+    m_pRemove->setEnabled(!m_pList->selectedItems().isEmpty());
 }
 
 void CSaveKeltoConfigDialog::onListBoxSelectionChanged(QListWidgetItem* item)

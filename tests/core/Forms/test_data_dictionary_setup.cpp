@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -134,4 +135,21 @@ TEST_F(DataDictionarySetupTest, DeletingTheFirstEntryLeavesItsSectionSelected)
     EXPECT_EQ(Section(form, 1)->childCount(), 0);
     EXPECT_EQ(form.Tree()->currentItem(), Section(form, 1));
     EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("deleteButton"))->isEnabled());
+}
+
+// The one column spans the view and no more: entries that fit need no
+// sideways scrolling, so no scroll bar takes a row of the tree.
+TEST_F(DataDictionarySetupTest, EntriesThatFitNeedNoSidewaysScrollBar)
+{
+    TempRoot::WriteFile(folder + "/KVD_DataDictionary.txt", "[Farm]\r\nNorth block\r\n");
+    dictionary.ReadFolder(QStringLiteral("*.txt"), QString::fromStdString(folder));
+    CScriptedSetup form;
+    GuiHarness::ShowFrameless(&form);
+    GuiHarness::ProcessEvents(20);
+    QTreeWidget* tree = form.Tree();
+    EXPECT_TRUE(tree->verticalScrollBar()->isVisible()) << "25 sections fill more than the view";
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(tree->columnWidth(0), tree->viewport()->width()) << "a chosen row's highlight spans the view";
+    form.hide();
 }

@@ -632,6 +632,44 @@ TEST_F(SavedFileChecks, EveryFaultRejectsTheWholeFile)
 // ---------------------------------------------------------------------------
 // The file-choice form on its own.
 
+// The store keeps one channel record more than the master's channels (a
+// spare, material -1): a backup holds them all and reads back whole, for a
+// two- and a four-channel master; a record more than that is refused.
+TEST_F(SavedFileChecks, TheChannelRecordsTheStoreKeepsReadBack)
+{
+    struct SCase
+    {
+        int model;
+        int records;
+        EReadResult read;
+    };
+    const SCase cases[] = {
+        {9, 3, EReadResult::Loaded},
+        {0, 5, EReadResult::Loaded},
+        {0, 6, EReadResult::Rejected},
+    };
+    const std::string path = temp.path("/tmp/channels.cfg");
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " with " + std::to_string(c.records) + " records");
+        SSavedFile file;
+        file.model = c.model;
+        std::string text = file.Text();
+        std::string spares;
+        for (int i = 2; i < c.records; ++i)
+            spares += XmlBranch("channel", XmlInt("material", -1));
+        const std::string channels = "<item name=\"channels\">";
+        const std::size_t at = text.find(channels);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + channels.size(), spares);
+        TempRoot::WriteFile(path, text);
+        KeltoSavedConfiguration::SConfiguration read;
+        std::string why;
+        EXPECT_EQ(KeltoSavedConfiguration::Read(path, read, why), c.read) << why;
+        EXPECT_EQ(read.tree != nullptr, c.read == EReadResult::Loaded);
+    }
+}
+
 class SaveForm : public ::testing::Test
 {
 protected:
@@ -717,6 +755,43 @@ TEST_F(SaveForm, ListShowsTheSavedFilesAndTheirSummary)
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "b.cfg");
     EXPECT_TRUE(form.getFileName().isEmpty());
+}
+
+// Backup proposes a new name beside the saved files: as the form opens and
+// its list takes the focus, the proposal, the tip and a disabled Remove
+// stand (a save under the first saved file's name would overwrite it); the
+// operator's touch on an entry then takes its name and summary.
+TEST_F(SaveForm, ProposedNameStandsUntilTheOperatorSelectsAFile)
+{
+    SSavedFile file;
+    WriteText(folder + "a.cfg", file.Text());
+    WriteText(folder + "b.cfg", file.Text());
+    CSaveKeltoConfigDialog form;
+    form.setMode(CSaveKeltoConfigDialog::eModeSave);
+    form.setFileName("2026-12-30 07_15_00_2CL-12345.cfg");
+    form.setFolder(folder);
+    form.setFilter("*.cfg");
+    form.fillList();
+    auto* list = form.findChild<QListWidget*>("listBoxKeltoConfigFileList");
+    auto* info = form.findChild<QLabel*>("fileInfoLabel");
+    auto* remove = form.findChild<QPushButton*>("buttonRemove");
+    ASSERT_TRUE(list && info && remove);
+    ASSERT_EQ(list->count(), 2);
+    GuiHarness::ShowFrameless(&form);
+    form.activateWindow();
+    list->setFocus();
+    GuiHarness::ProcessEvents(50);
+    EXPECT_EQ(form.getFileName(), "2026-12-30 07_15_00_2CL-12345.cfg");
+    EXPECT_EQ(form.findChild<CLineEditX*>("saveFileNameEdit")->GetString(), "2026-12-30 07_15_00_2CL-12345.cfg");
+    EXPECT_TRUE(info->text().startsWith("TIP: Enter a name")) << info->text().toStdString();
+    EXPECT_FALSE(remove->isEnabled());
+
+    GuiHarness::Click(list->viewport(), list->visualItemRect(list->item(1)).center());
+    GuiHarness::ProcessEvents(20);
+    EXPECT_EQ(form.getFileName(), "b.cfg");
+    EXPECT_EQ(info->text(), "Model 2CL\nSerial 12345\nModules 1\nMaterials 2");
+    EXPECT_TRUE(remove->isEnabled());
+    form.hide();
 }
 
 } // namespace
