@@ -1780,6 +1780,8 @@ std::unique_ptr<QWidget> PointToSlopeOfADrainedField()
     if (g_pPreferences)
         g_pPreferences->m_slope.Set(0.12);
     return std::make_unique<GDPointToSlopeDialog>();
+}
+
 // ---- plugins' keys and the forms they open, with the card's data ----------
 
 // The plugin of that name as the configuration screen lists it, on its node
