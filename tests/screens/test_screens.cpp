@@ -11,6 +11,7 @@
 #include "core/Forms/DeleteDataCardDialog.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Forms/EditImplement.h"
+#include "core/Forms/FieldManagement.h"
 #include "core/Forms/FieldSelectDialog.h"
 #include "core/Forms/GuidanceSetup.h"
 #include "core/Forms/ImplementBoomSetup.h"
@@ -36,6 +37,10 @@
 #include "core/Receiver/RemoteDeviceInterface.h"
 #include "core/Receiver/TimeSetupDialog.h"
 #include "plugins/Debug/DebugDialog.h"
+#include "plugins/Debug/DebugPlugin.h"
+#include "core/GUI/RootWindowServices.h"
+#include "platform/Paths.h"
+#include "core/Receiver/GPSDateTime.h"
 #include "plugins/GDControl/GDPlaneForms.h"
 #include "plugins/GDControl/GDSetupForms.h"
 #include "plugins/GDControl/GDVMCalibrationDialog.h"
@@ -137,7 +142,9 @@
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
 #include "ScreenSetUp.h"
+#include "PtyPeer.h"
 #include "SurveyFixtures.h"
+#include "TempRoot.h"
 #include "TextChecks.h"
 #include "UseChecks.h"
 #include "ValueChecks.h"
@@ -154,8 +161,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1217,6 +1227,254 @@ bool SteeringPageReadings(QWidget* form)
     return pwm && pwm->value() > 0;
 }
 
+// ---- the display's own forms: the configuration screen's System and Debug
+// ---- plugins, the display setup's keys, the data screen, the passwords -----
+
+// A plugin of the display, as the configuration screen finds it by type.
+CPlugin* DisplayPlugin(int type)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    CPlugin* plugin = manager ? manager->findPlugin(type) : nullptr;
+    EXPECT_NE(plugin, nullptr) << "no plugin of type " << type;
+    return plugin;
+}
+
+// The configuration screen's Setup, Calibrate and Diagnostics keys on the
+// plugin of that type chosen in its list (its first page).
+std::function<void()> PluginKey(int type, void (CPlugin::*run)(int))
+{
+    return [type, run] {
+        if (CPlugin* plugin = DisplayPlugin(type))
+            (plugin->*run)(0);
+    };
+}
+
+void OpenDisplaySetup()
+{
+    if (CPlugin* plugin = DisplayPlugin(0))
+        plugin->runSetup(true, 0);
+}
+
+// A form the display setup opens with one of its keys.
+std::function<void()> FromDisplaySetup(const char* button)
+{
+    return Within("DisplaySetup", Press(button), &OpenDisplaySetup);
+}
+
+// The administration mode as the driver left it, restored afterwards.
+class CAdminModeWhile
+{
+public:
+    explicit CAdminModeWhile(bool on)
+    {
+        if (CPelvanApplication* app = CPelvanApplication::Instance()) {
+            m_was = app->IsAdminMode();
+            app->SetAdminMode(on);
+        }
+    }
+    ~CAdminModeWhile()
+    {
+        if (CPelvanApplication* app = CPelvanApplication::Instance())
+            app->SetAdminMode(m_was);
+    }
+    CAdminModeWhile(const CAdminModeWhile&) = delete;
+    CAdminModeWhile& operator=(const CAdminModeWhile&) = delete;
+
+private:
+    bool m_was = false;
+};
+
+// The action run with the administration mode on (the driver gave the
+// password before) or off (the display asks for it).
+std::function<void()> WithAdminMode(bool on, std::function<void()> open)
+{
+    return [on, open] {
+        CAdminModeWhile mode(on);
+        open();
+    };
+}
+
+// The passwords the dealer installed on the display, and none of the wrong
+// tries of an earlier prompt counted.
+constexpr char kAdminPassword[] = "field7";
+constexpr char kMasterPassword[] = "dealer42";
+
+class CDealersPasswords
+{
+public:
+    CDealersPasswords()
+    {
+        CPasswordAttempts::Instance().Reset();
+        if (!g_pPreferences)
+            return;
+        m_admin = g_pPreferences->m_admin.Get();
+        m_master = g_pPreferences->m_master.Get();
+        EXPECT_TRUE(CPreferences::SetPassword(g_pPreferences->m_admin, QString::fromLatin1(kAdminPassword)));
+        EXPECT_TRUE(CPreferences::SetPassword(g_pPreferences->m_master, QString::fromLatin1(kMasterPassword)));
+    }
+    ~CDealersPasswords()
+    {
+        CPasswordAttempts::Instance().Reset();
+        if (!g_pPreferences)
+            return;
+        g_pPreferences->m_admin.Set(m_admin);
+        g_pPreferences->m_master.Set(m_master);
+    }
+    CDealersPasswords(const CDealersPasswords&) = delete;
+    CDealersPasswords& operator=(const CDealersPasswords&) = delete;
+
+private:
+    std::string m_admin;
+    std::string m_master;
+};
+
+// The text typed on the keyboard key by key (small letters and digits).
+std::function<void(QWidget*)> KeysTyped(const char* text)
+{
+    return [text](QWidget* keyboard) {
+        const QList<QPushButton*> keys = keyboard->findChildren<QPushButton*>();
+        for (const char* c = text; *c; ++c) {
+            const QString caption = QString(QLatin1Char(*c));
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](QPushButton* k) {
+                return k->isVisible() && k->text() == caption;
+            });
+            if (key == keys.end()) {
+                ADD_FAILURE() << "no key " << *c;
+                return;
+            }
+            GuiHarness::Click(*key);
+        }
+    };
+}
+
+// ... and then OK.
+std::function<void(QWidget*)> TypedOnTheKeyboard(const char* text)
+{
+    return [text](QWidget* keyboard) {
+        KeysTyped(text)(keyboard);
+        Press("okButton")(keyboard);
+    };
+}
+
+// The administration password asked as the configuration screen's Calibrate
+// on the System plugin asks it (the mode not yet entered), with the
+// dealer's passwords installed.
+void AskForTheAdminPassword()
+{
+    CDealersPasswords passwords;
+    WithAdminMode(false, PluginKey(0, &CPlugin::runCalibration))();
+}
+
+// The password prompt answered with a wrong password: the form that says so.
+void AWrongAdminPassword()
+{
+    Within("Keyboard", TypedOnTheKeyboard("feild7"), &AskForTheAdminPassword)();
+}
+
+// The wrong-password form's "Enter Master Password", the master password
+// typed: the form for a new administration password.
+void TheMasterPasswordTyped()
+{
+    Within(
+        "WrongPwdDialog",
+        [](QWidget* form) {
+            GuiHarness::WhenModal(TypedOnTheKeyboard(kMasterPassword), "Keyboard", ScaledTimeoutMs(30000));
+            Press("pushButtonEnterMasterPwd")(form);
+        },
+        &AWrongAdminPassword)();
+}
+
+// The card's field records as a season's work leaves them: two clients,
+// their farms, fields and the events logged on them (folders of the walk's
+// own, neutral names).
+void FieldRecordsOnTheCard()
+{
+    const char* const events[] = {
+        "Hillcrest Grain/Home Farm/North 40/2026-04-14 Planting",
+        "Hillcrest Grain/Home Farm/North 40/2026-05-02 Spraying",
+        "Hillcrest Grain/Home Farm/Creek Paddock/2026-04-16 Planting",
+        "Hillcrest Grain/River Block/Flats 3/2026-04-20 Planting",
+        "Valley Seed Co/Station Farm/Pivot 2/2026-04-22 Planting",
+    };
+    for (const char* event : events)
+        EXPECT_TRUE(QDir().mkpath(CField::DataRoot() + "/" + QString::fromLatin1(event)));
+}
+
+// The data screen's "clear external card" key, the records on the card and
+// the driver in the administration mode.
+void ClearTheCardFromTheDataScreen()
+{
+    FieldRecordsOnTheCard();
+    CAdminModeWhile mode(true);
+    FieldManagement screen(nullptr);
+    screen.move(0, 0);
+    GuiHarness::ShowFrameless(&screen);
+    Press("clearExternalCardButton")(&screen);
+    screen.hide();
+}
+
+// The display setup's time key, as the program installs its runner at
+// start-up, the receiver's time of day come with its fixes.
+void TimeSetupFromTheDisplaySetup()
+{
+    g_GPSDateTime.Set(20260414, (7 * 3600 + 42 * 60 + 10) * 1000);
+    SRootServices services;
+    services.runTimeSetup = [] {
+        TimeSetupDialog form(nullptr);
+        form.exec();
+    };
+    RootServices::Install(services);
+    FromDisplaySetup("timezoneButton")();
+    RootServices::Uninstall();
+    g_GPSDateTime.Clear();
+}
+
+// The receiver's sentences on P4, as a receiver's log holds them (the
+// first of them, a few seconds' worth), written into the port's
+// pseudo-terminal before the port opens; nothing when the sample logs are
+// absent.
+void ReceiverSentencesOn(PtyPeer& port)
+{
+    const std::string folder = SharedDataDir();
+    if (folder.empty())
+        return;
+    std::ifstream log(folder + "/nmea/gpsd-ublox-zed-f9p-nmea.log");
+    std::string sentences;
+    for (std::string line; std::getline(log, line) && sentences.size() < 2000;)
+        if (!line.empty() && line[0] == '$')
+            sentences += line + "\r\n";
+    EXPECT_TRUE(port.WriteAll(sentences));
+}
+
+// The System plugin's diagnostics in the cab: the receiver on P4 (a
+// pseudo-terminal in its device's place), the planter master and the
+// tractor on the CAN bus.
+void SystemDiagnosticsInTheCab()
+{
+    PtyPeer receiver;
+    ASSERT_TRUE(receiver.Open());
+    const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
+    std::error_code error;
+    std::filesystem::create_directories(device.parent_path(), error);
+    std::filesystem::remove(device, error);
+    std::filesystem::create_symlink(receiver.SlavePath(), device, error);
+    ASSERT_FALSE(error) << "no receiver in P4's place: " << error.message();
+    ReceiverSentencesOn(receiver);
+    ScreenSetUp::ProductControlChannels();
+    ScreenRigs::CPlanterMasterOnTheBus bus;
+    EXPECT_TRUE(bus.Claim()) << "the program's CAN manager did not reach the test hub";
+    PluginKey(0, &CPlugin::runDiagnostics)();
+    std::filesystem::remove(device, error);
+}
+
+// Ready once the receiver's bytes are counted and the bus's devices seen.
+bool CountsTheCabsTraffic(QWidget* form)
+{
+    const auto* received = form->findChild<QLabel*>("p4ReceivedValue");
+    const auto* devices = form->findChild<QLabel*>("CanBDeviceCountValue");
+    return received && received->text() != "0" && devices && devices->text() != "0";
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1271,7 +1529,9 @@ const SScreen kScreens[] = {
              ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
-    WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
+    WithCheck(OpenedBy("CMouseCalibrationDlg", "CMouseCalibrationDlg",
+                       WithAdminMode(true, PluginKey(0, &CPlugin::runCalibration))),
+              &TouchTargetFaults),
     When({"CNalveFlushDialog", &FlushWithItsController, {}},
          [](QWidget* form) {
              // Flushing, the controller's tank volume and the flow through
@@ -1395,8 +1655,9 @@ const SScreen kScreens[] = {
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
     {"CVRNalveSetup", &SprayerSetupOnItsController, {}},
     {"CVRNalveValveCalibration", &OnTheBoomController<CVRNalveValveCalibration>, {}},
-    Form<DebugDialog>("DebugDialog"),
-    Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
+    WithPages(OpenedBy("DebugDialog", "DebugDialog", PluginKey(CDebugPlugin::kPluginType, &CPlugin::runDiagnostics)),
+              {{"HopperTest", Press("hopperTestButton")}, {"FontTest", Press("test3")}}),
+    OpenedBy("DeleteDataCardDlg", "DeleteDataCardDlg", &ClearTheCardFromTheDataScreen),
     Form<DisplaySetup>("DisplaySetup"),
     {"EditImplement", &EditImplementWithImplements, {}},
     Form<FormFeatureColor>("FormFeatureColor"),
@@ -1422,8 +1683,8 @@ const SScreen kScreens[] = {
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
              Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnosticsAfterADay)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
-    Form<Keyboard>("Keyboard"),
-    Form<MappingScreen>("MappingScreen"),
+    OpenedBy("Keyboard", "Keyboard", &AskForTheAdminPassword, {KeysTyped(kAdminPassword)}),
+    OpenedBy("MappingScreen", "MappingScreen", FromDisplaySetup("mappingScreenButton")),
     WithPages(When(OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
                    [](QWidget* form) {
                        // The modules with the states the master reports.
@@ -1444,7 +1705,7 @@ const SScreen kScreens[] = {
              const auto* pressure = form->findChild<QLabel*>("pressure");
              return status && status->text() == "OK" && pressure && pressure->text() != "-";
          }),
-    Form<NewAdminPwdDialog>("NewAdminPwdDialog"),
+    OpenedBy("NewAdminPwdDialog", "NewAdminPwdDialog", &TheMasterPasswordTyped),
     {"NumberKeyboard", [] { return KeypadFor(eDistance); }, {}},
     {"NumberKeyboardDecimal", [] { return KeypadFor(eDecimal); }, {}},
     {"NumberKeyboardRows",
@@ -1462,12 +1723,12 @@ const SScreen kScreens[] = {
     Form<RemoteOutputDialog>("RemoteOutputDialog"),
     Form<SelectActiveFeature>("SelectActiveFeature"),
     Form<SelectFeature>("SelectFeature"),
-    Form<SoundsDialog>("SoundsDialog"),
+    OpenedBy("SoundsDialog", "SoundsDialog", FromDisplaySetup("soundsButton")),
     ForSteering<SteerlineTAPdialog>("SteerlineTAPdialog"),
-    Form<SystemDiagnosticsDialog>("SystemDiagnosticsDialog"),
-    Form<TimeSetupDialog>("TimeSetupDialog"),
+    When(OpenedBy("SystemDiagnosticsDialog", "SystemDiagnosticsDialog", &SystemDiagnosticsInTheCab), &CountsTheCabsTraffic),
+    OpenedBy("TimeSetupDialog", "TimeSetupDialog", &TimeSetupFromTheDisplaySetup),
     Form<VarietySetupDialog>("VarietySetupDialog"),
-    Form<WrongPwdDialog>("WrongPwdDialog"),
+    OpenedBy("WrongPwdDialog", "WrongPwdDialog", &AWrongAdminPassword),
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
     {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
     {"SelectPluginsDialog", &PluginsOfASteeredPlanter, {}},
