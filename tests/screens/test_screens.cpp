@@ -40,6 +40,7 @@
 #include "plugins/Debug/DebugPlugin.h"
 #include "core/GUI/RootWindowServices.h"
 #include "platform/Paths.h"
+#include "platform/SystemInfo.h"
 #include "core/Receiver/GPSDateTime.h"
 #include "plugins/GDControl/GDPlaneForms.h"
 #include "plugins/GDControl/GDSetupForms.h"
@@ -1429,42 +1430,60 @@ void TimeSetupFromTheDisplaySetup()
     g_GPSDateTime.Clear();
 }
 
-// The receiver's sentences on P4, as a receiver's log holds them (the
-// first of them, a few seconds' worth), written into the port's
-// pseudo-terminal before the port opens; nothing when the sample logs are
-// absent.
-void ReceiverSentencesOn(PtyPeer& port)
+// The receiver's sentences, as a receiver's log holds them, one every
+// 20 ms into its port for as long as this lives; none when the sample logs
+// are absent.
+class CReceiverSending
 {
-    const std::string folder = SharedDataDir();
-    if (folder.empty())
-        return;
-    std::ifstream log(folder + "/nmea/gpsd-ublox-zed-f9p-nmea.log");
-    std::string sentences;
-    for (std::string line; std::getline(log, line) && sentences.size() < 2000;)
-        if (!line.empty() && line[0] == '$')
-            sentences += line + "\r\n";
-    EXPECT_TRUE(port.WriteAll(sentences));
-}
+public:
+    explicit CReceiverSending(PtyPeer& port)
+    {
+        const std::string folder = SharedDataDir();
+        std::ifstream log(folder.empty() ? std::string() : folder + "/nmea/gpsd-ublox-zed-f9p-nmea.log");
+        for (std::string line; std::getline(log, line);)
+            if (!line.empty() && line[0] == '$')
+                m_sentences.push_back(line + "\r\n");
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &port] {
+            if (m_sentences.empty())
+                return;
+            port.WriteAll(m_sentences[m_next]);
+            m_next = (m_next + 1) % m_sentences.size();
+        });
+        m_timer.start(20);
+    }
+
+private:
+    std::vector<std::string> m_sentences;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+};
 
 // The System plugin's diagnostics in the cab: the receiver on P4 (a
-// pseudo-terminal in its device's place), the planter master and the
+// pseudo-terminal in its device's place, plugged in once for the walk, as
+// it stays in the cab) sending its sentences, the planter master and the
 // tractor on the CAN bus.
 void SystemDiagnosticsInTheCab()
 {
-    PtyPeer receiver;
-    ASSERT_TRUE(receiver.Open());
-    const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
-    std::error_code error;
-    std::filesystem::create_directories(device.parent_path(), error);
-    std::filesystem::remove(device, error);
-    std::filesystem::create_symlink(receiver.SlavePath(), device, error);
-    ASSERT_FALSE(error) << "no receiver in P4's place: " << error.message();
-    ReceiverSentencesOn(receiver);
+    static PtyPeer receiver;
+    static const bool plugged = [] {
+        const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
+        std::error_code error;
+        std::filesystem::create_directories(device.parent_path(), error);
+        std::filesystem::remove(device, error);
+        if (!receiver.Open())
+            return false;
+        std::filesystem::create_symlink(receiver.SlavePath(), device, error);
+        return !error;
+    }();
+    ASSERT_TRUE(plugged) << "no receiver in P4's place";
+    CReceiverSending sending(receiver);
+    // A display's memory: 256 MB, 97 MB of it free.
+    Platform::SystemInfo::Host::SetMemory(256u << 20, 97u << 20);
     ScreenSetUp::ProductControlChannels();
     ScreenRigs::CPlanterMasterOnTheBus bus;
     EXPECT_TRUE(bus.Claim()) << "the program's CAN manager did not reach the test hub";
     PluginKey(0, &CPlugin::runDiagnostics)();
-    std::filesystem::remove(device, error);
+    Platform::SystemInfo::Host::Reset();
 }
 
 // Ready once the receiver's bytes are counted and the bus's devices seen.
