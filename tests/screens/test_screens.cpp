@@ -1459,31 +1459,30 @@ private:
 };
 
 // The System plugin's diagnostics in the cab: the receiver on P4 (a
-// pseudo-terminal in its device's place, plugged in once for the walk, as
-// it stays in the cab) sending its sentences, the planter master and the
-// tractor on the CAN bus.
+// pseudo-terminal in its device's place while the form is open) sending its
+// sentences, the planter master and the tractor on the CAN bus.
 void SystemDiagnosticsInTheCab()
 {
-    static PtyPeer receiver;
-    static const bool plugged = [] {
-        const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
-        std::error_code error;
-        std::filesystem::create_directories(device.parent_path(), error);
-        std::filesystem::remove(device, error);
-        if (!receiver.Open())
-            return false;
-        std::filesystem::create_symlink(receiver.SlavePath(), device, error);
-        return !error;
-    }();
-    ASSERT_TRUE(plugged) << "no receiver in P4's place";
-    CReceiverSending sending(receiver);
-    // A display's memory: 256 MB, 97 MB of it free.
-    Platform::SystemInfo::Host::SetMemory(256u << 20, 97u << 20);
-    ScreenSetUp::ProductControlChannels();
-    ScreenRigs::CPlanterMasterOnTheBus bus;
-    EXPECT_TRUE(bus.Claim()) << "the program's CAN manager did not reach the test hub";
-    PluginKey(0, &CPlugin::runDiagnostics)();
-    Platform::SystemInfo::Host::Reset();
+    PtyPeer receiver;
+    ASSERT_TRUE(receiver.Open());
+    const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
+    std::error_code error;
+    std::filesystem::create_directories(device.parent_path(), error);
+    std::filesystem::remove(device, error);
+    std::filesystem::create_symlink(receiver.SlavePath(), device, error);
+    ASSERT_FALSE(error) << "no receiver in P4's place: " << error.message();
+    {
+        CReceiverSending sending(receiver);
+        // A display's memory: 256 MB, 97 MB of it free.
+        Platform::SystemInfo::Host::SetMemory(256u << 20, 97u << 20);
+        ScreenSetUp::ProductControlChannels();
+        ScreenRigs::CPlanterMasterOnTheBus bus;
+        EXPECT_TRUE(bus.Claim()) << "the program's CAN manager did not reach the test hub";
+        PluginKey(0, &CPlugin::runDiagnostics)();
+        Platform::SystemInfo::Host::Reset();
+    }
+    // Unplugged again, as the walk's other forms find P4.
+    std::filesystem::remove(device, error);
 }
 
 // Ready once the receiver's bytes are counted and the bus's devices seen.
