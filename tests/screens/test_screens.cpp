@@ -1446,7 +1446,9 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this, &port] {
             if (m_sentences.empty())
                 return;
-            port.WriteAll(m_sentences[m_next]);
+            // Never held up: what the line does not take now is dropped, as
+            // a receiver's sentences are when nothing reads them.
+            port.WriteAll(m_sentences[m_next], 1);
             m_next = (m_next + 1) % m_sentences.size();
         });
         m_timer.start(20);
@@ -1485,12 +1487,13 @@ void SystemDiagnosticsInTheCab()
     std::filesystem::remove(device, error);
 }
 
-// Ready once the receiver's bytes are counted and the bus's devices seen.
+// Ready once the receiver's bytes are counted (when the sample logs are
+// there to send) and the bus's devices seen.
 bool CountsTheCabsTraffic(QWidget* form)
 {
     const auto* received = form->findChild<QLabel*>("p4ReceivedValue");
     const auto* devices = form->findChild<QLabel*>("CanBDeviceCountValue");
-    return received && received->text() != "0" && devices && devices->text() != "0";
+    return received && (received->text() != "0" || SharedDataDir().empty()) && devices && devices->text() != "0";
 }
 
 const SScreen kScreens[] = {
