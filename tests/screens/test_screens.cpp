@@ -1228,8 +1228,7 @@ bool SteeringPageReadings(QWidget* form)
     return pwm && pwm->value() > 0;
 }
 
-// ---- the display's own forms: the configuration screen's System and Debug
-// ---- plugins, the display setup's keys, the data screen, the passwords -----
+// ---- the display's own forms, reached by their keys, with what they work on ---
 
 // A plugin of the display, as the configuration screen finds it by type.
 CPlugin* DisplayPlugin(int type)
