@@ -12,6 +12,7 @@
 #include "core/Forms/DeleteDataCardDialog.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Forms/EditImplement.h"
+#include "core/Forms/FieldManagement.h"
 #include "core/Forms/FieldSelectDialog.h"
 #include "core/Forms/GuidanceSetup.h"
 #include "core/Forms/ImplementBoomSetup.h"
@@ -43,6 +44,11 @@
 #include "core/Receiver/RemoteDeviceInterface.h"
 #include "core/Receiver/TimeSetupDialog.h"
 #include "plugins/Debug/DebugDialog.h"
+#include "plugins/Debug/DebugPlugin.h"
+#include "core/GUI/RootWindowServices.h"
+#include "platform/Paths.h"
+#include "platform/SystemInfo.h"
+#include "core/Receiver/GPSDateTime.h"
 #include "plugins/GDControl/GDPlaneForms.h"
 #include "plugins/GDControl/GDSetupForms.h"
 #include "plugins/GDControl/GDVMCalibrationDialog.h"
@@ -163,7 +169,9 @@
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
 #include "ScreenSetUp.h"
+#include "PtyPeer.h"
 #include "SurveyFixtures.h"
+#include "TempRoot.h"
 #include "TextChecks.h"
 #include "UseChecks.h"
 #include "ValueChecks.h"
@@ -185,8 +193,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1801,20 +1812,12 @@ CPlugin* PluginNamed(const char* name)
     return nullptr;
 }
 
-// The configuration screen's Setup and Diagnostics keys of a plugin.
+// The configuration screen's Setup key of a plugin.
 std::function<void()> PluginSetup(const char* name)
 {
     return [name] {
         if (CPlugin* plugin = PluginNamed(name))
             plugin->runSetup(true, 0);
-    };
-}
-
-std::function<void()> PluginDiagnostics(const char* name)
-{
-    return [name] {
-        if (CPlugin* plugin = PluginNamed(name))
-            plugin->runDiagnostics(0);
     };
 }
 
@@ -2073,6 +2076,252 @@ void ProductivityOperatorKept()
             node->setString("Operator ID", "7 - Driver one");
 }
 
+// ---- the display's own forms, reached by their keys, with what they work on ---
+
+// The configuration screen's Setup, Calibrate and Diagnostics keys on the
+// plugin of that type chosen in its list (its first page).
+std::function<void()> PluginKey(int type, void (CPlugin::*run)(int))
+{
+    return [type, run] {
+        if (CPlugin* plugin = PluginOfType<CPlugin>(type))
+            (plugin->*run)(0);
+    };
+}
+
+// The administration mode as the driver left it, restored afterwards.
+class CAdminModeWhile
+{
+public:
+    explicit CAdminModeWhile(bool on)
+    {
+        if (CPelvanApplication* app = CPelvanApplication::Instance()) {
+            m_was = app->IsAdminMode();
+            app->SetAdminMode(on);
+        }
+    }
+    ~CAdminModeWhile()
+    {
+        if (CPelvanApplication* app = CPelvanApplication::Instance())
+            app->SetAdminMode(m_was);
+    }
+    CAdminModeWhile(const CAdminModeWhile&) = delete;
+    CAdminModeWhile& operator=(const CAdminModeWhile&) = delete;
+
+private:
+    bool m_was = false;
+};
+
+// The action run with the administration mode on (the driver gave the
+// password before) or off (the display asks for it).
+std::function<void()> WithAdminMode(bool on, std::function<void()> open)
+{
+    return [on, open] {
+        CAdminModeWhile mode(on);
+        open();
+    };
+}
+
+// The passwords the dealer installed on the display, and none of the wrong
+// tries of an earlier prompt counted.
+constexpr char kAdminPassword[] = "field7";
+constexpr char kMasterPassword[] = "dealer42";
+
+class CDealersPasswords
+{
+public:
+    CDealersPasswords()
+    {
+        CPasswordAttempts::Instance().Reset();
+        if (!g_pPreferences)
+            return;
+        m_admin = g_pPreferences->m_admin.Get();
+        m_master = g_pPreferences->m_master.Get();
+        EXPECT_TRUE(CPreferences::SetPassword(g_pPreferences->m_admin, QString::fromLatin1(kAdminPassword)));
+        EXPECT_TRUE(CPreferences::SetPassword(g_pPreferences->m_master, QString::fromLatin1(kMasterPassword)));
+    }
+    ~CDealersPasswords()
+    {
+        CPasswordAttempts::Instance().Reset();
+        if (!g_pPreferences)
+            return;
+        g_pPreferences->m_admin.Set(m_admin);
+        g_pPreferences->m_master.Set(m_master);
+    }
+    CDealersPasswords(const CDealersPasswords&) = delete;
+    CDealersPasswords& operator=(const CDealersPasswords&) = delete;
+
+private:
+    std::string m_admin;
+    std::string m_master;
+};
+
+// The text typed on the keyboard key by key (small letters and digits).
+std::function<void(QWidget*)> KeysTyped(const char* text)
+{
+    return [text](QWidget* keyboard) {
+        const QList<QPushButton*> keys = keyboard->findChildren<QPushButton*>();
+        for (const char* c = text; *c; ++c) {
+            const QString caption = QString(QLatin1Char(*c));
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](QPushButton* k) {
+                return k->isVisible() && k->text() == caption;
+            });
+            if (key == keys.end()) {
+                ADD_FAILURE() << "no key " << *c;
+                return;
+            }
+            GuiHarness::Click(*key);
+        }
+    };
+}
+
+// ... and then OK.
+std::function<void(QWidget*)> TypedOnTheKeyboard(const char* text)
+{
+    return [text](QWidget* keyboard) {
+        KeysTyped(text)(keyboard);
+        Press("okButton")(keyboard);
+    };
+}
+
+// The administration password asked as the configuration screen's Calibrate
+// on the System plugin asks it (the mode not yet entered), with the
+// dealer's passwords installed.
+void AskForTheAdminPassword()
+{
+    CDealersPasswords passwords;
+    WithAdminMode(false, PluginKey(0, &CPlugin::runCalibration))();
+}
+
+// The password prompt answered with a wrong password: the form that says so.
+void AWrongAdminPassword()
+{
+    Within("Keyboard", TypedOnTheKeyboard("feild7"), &AskForTheAdminPassword)();
+}
+
+// The wrong-password form's "Enter Master Password", the master password
+// typed: the form for a new administration password.
+void TheMasterPasswordTyped()
+{
+    Within(
+        "WrongPwdDialog",
+        [](QWidget* form) {
+            GuiHarness::WhenModal(TypedOnTheKeyboard(kMasterPassword), "Keyboard", ScaledTimeoutMs(30000));
+            Press("pushButtonEnterMasterPwd")(form);
+        },
+        &AWrongAdminPassword)();
+}
+
+// The card's field records as a season's work leaves them: two clients,
+// their farms, fields and the events logged on them (folders of the walk's
+// own, neutral names).
+void FieldRecordsOnTheCard()
+{
+    const char* const events[] = {
+        "Hillcrest Grain/Home Farm/North 40/2026-04-14 Planting",
+        "Hillcrest Grain/Home Farm/North 40/2026-05-02 Spraying",
+        "Hillcrest Grain/Home Farm/Creek Paddock/2026-04-16 Planting",
+        "Hillcrest Grain/River Block/Flats 3/2026-04-20 Planting",
+        "Valley Seed Co/Station Farm/Pivot 2/2026-04-22 Planting",
+    };
+    for (const char* event : events)
+        EXPECT_TRUE(QDir().mkpath(CField::DataRoot() + "/" + QString::fromLatin1(event)));
+}
+
+// The data screen's "clear external card" key, the records on the card and
+// the driver in the administration mode.
+void ClearTheCardFromTheDataScreen()
+{
+    FieldRecordsOnTheCard();
+    CAdminModeWhile mode(true);
+    FieldManagement screen(nullptr);
+    screen.move(0, 0);
+    GuiHarness::ShowFrameless(&screen);
+    Press("clearExternalCardButton")(&screen);
+    screen.hide();
+}
+
+// The display setup's time key, as the program installs its runner at
+// start-up, the receiver's time of day come with its fixes.
+void TimeSetupFromTheDisplaySetup()
+{
+    g_GPSDateTime.Set(20260414, (7 * 3600 + 42 * 60 + 10) * 1000);
+    SRootServices services;
+    services.runTimeSetup = [] {
+        TimeSetupDialog form(nullptr);
+        form.exec();
+    };
+    RootServices::Install(services);
+    FromDisplaySetup("timezoneButton")();
+    RootServices::Uninstall();
+    g_GPSDateTime.Clear();
+}
+
+// The receiver's sentences, as a receiver's log holds them, one every
+// 20 ms into its port for as long as this lives; none when the sample logs
+// are absent.
+class CReceiverSending
+{
+public:
+    explicit CReceiverSending(PtyPeer& port)
+    {
+        const std::string folder = SharedDataDir();
+        std::ifstream log(folder.empty() ? std::string() : folder + "/nmea/gpsd-ublox-zed-f9p-nmea.log");
+        for (std::string line; std::getline(log, line);)
+            if (!line.empty() && line[0] == '$')
+                m_sentences.push_back(line + "\r\n");
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &port] {
+            if (m_sentences.empty())
+                return;
+            // Never held up: what the line does not take now is dropped, as
+            // a receiver's sentences are when nothing reads them.
+            port.WriteAll(m_sentences[m_next], 1);
+            m_next = (m_next + 1) % m_sentences.size();
+        });
+        m_timer.start(20);
+    }
+
+private:
+    std::vector<std::string> m_sentences;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+};
+
+// The System plugin's diagnostics in the cab: the receiver on P4 (a
+// pseudo-terminal in its device's place while the form is open) sending its
+// sentences, the planter master and the tractor on the CAN bus.
+void SystemDiagnosticsInTheCab()
+{
+    PtyPeer receiver;
+    ASSERT_TRUE(receiver.Open());
+    const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
+    std::error_code error;
+    std::filesystem::create_directories(device.parent_path(), error);
+    std::filesystem::remove(device, error);
+    std::filesystem::create_symlink(receiver.SlavePath(), device, error);
+    ASSERT_FALSE(error) << "no receiver in P4's place: " << error.message();
+    {
+        CReceiverSending sending(receiver);
+        // A display's memory: 256 MB, 97 MB of it free.
+        Platform::SystemInfo::Host::SetMemory(256u << 20, 97u << 20);
+        ScreenSetUp::ProductControlChannels();
+        ScreenRigs::CPlanterMasterOnTheBus bus;
+        EXPECT_TRUE(bus.Claim()) << "the program's CAN manager did not reach the test hub";
+        PluginKey(0, &CPlugin::runDiagnostics)();
+        Platform::SystemInfo::Host::Reset();
+    }
+    // Unplugged again, as the walk's other forms find P4.
+    std::filesystem::remove(device, error);
+}
+
+// Ready once the receiver's bytes are counted (when the sample logs are
+// there to send) and the bus's devices seen.
+bool CountsTheCabsTraffic(QWidget* form)
+{
+    const auto* received = form->findChild<QLabel*>("p4ReceivedValue");
+    const auto* devices = form->findChild<QLabel*>("CanBDeviceCountValue");
+    return received && (received->text() != "0" || SharedDataDir().empty()) && devices && devices->text() != "0";
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -2087,7 +2336,7 @@ const SScreen kScreens[] = {
                  // the tests' own.
                  const int tests = CProgramLog::GetLogLevel();
                  CProgramLog::SetLogLevel(8);
-                 Within("SystemDiagnosticsDialog", Press("advancedButton"), PluginDiagnostics("System"))();
+                 Within("SystemDiagnosticsDialog", Press("advancedButton"), PluginKey(0, &CPlugin::runDiagnostics))();
                  CProgramLog::SetLogLevel(tests);
              }),
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
@@ -2109,7 +2358,7 @@ const SScreen kScreens[] = {
     OpenedBy("CDataDictionarySetup", "CDataDictionarySetup",
              [] {
                  DictionaryOfAFarmOnTheCard();
-                 Within("DisplaySetup", Press("dataDictionaryButton"), PluginSetup("System"))();
+                 FromDisplaySetup("dataDictionaryButton")();
              }),
     When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
          [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
@@ -2151,7 +2400,9 @@ const SScreen kScreens[] = {
              ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
-    WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
+    WithCheck(OpenedBy("CMouseCalibrationDlg", "CMouseCalibrationDlg",
+                       WithAdminMode(true, PluginKey(0, &CPlugin::runCalibration))),
+              &TouchTargetFaults),
     When({"CNalveFlushDialog", &FlushWithItsController, {}},
          [](QWidget* form) {
              // Flushing, the controller's tank volume and the flow through
@@ -2308,8 +2559,9 @@ const SScreen kScreens[] = {
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
     {"CVRNalveSetup", &SprayerSetupOnItsController, {}},
     {"CVRNalveValveCalibration", &OnTheBoomController<CVRNalveValveCalibration>, {}},
-    Form<DebugDialog>("DebugDialog"),
-    Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
+    WithPages(OpenedBy("DebugDialog", "DebugDialog", PluginKey(CDebugPlugin::kPluginType, &CPlugin::runDiagnostics)),
+              {{"HopperTest", Press("hopperTestButton")}, {"FontTest", Press("test3")}}),
+    OpenedBy("DeleteDataCardDlg", "DeleteDataCardDlg", &ClearTheCardFromTheDataScreen),
     OpenedBy("DisplaySetup", "DisplaySetup", FromPluginSetup("System", 0)),
     {"EditImplement", &EditImplementWithImplements, {}},
     OpenedBy("FormFeatureColor", "FormFeatureColor", FromFeatureColourKey()),
@@ -2338,8 +2590,8 @@ const SScreen kScreens[] = {
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
              Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnosticsAfterADay)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
-    Form<Keyboard>("Keyboard"),
-    Form<MappingScreen>("MappingScreen"),
+    OpenedBy("Keyboard", "Keyboard", &AskForTheAdminPassword, {KeysTyped(kAdminPassword)}),
+    OpenedBy("MappingScreen", "MappingScreen", FromDisplaySetup("mappingScreenButton")),
     WithPages(When(OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
                    [](QWidget* form) {
                        // The modules with the states the master reports.
@@ -2360,7 +2612,7 @@ const SScreen kScreens[] = {
              const auto* pressure = form->findChild<QLabel*>("pressure");
              return status && status->text() == "OK" && pressure && pressure->text() != "-";
          }),
-    Form<NewAdminPwdDialog>("NewAdminPwdDialog"),
+    OpenedBy("NewAdminPwdDialog", "NewAdminPwdDialog", &TheMasterPasswordTyped),
     {"NumberKeyboard", [] { return KeypadFor(eDistance); }, {}},
     {"NumberKeyboardDecimal", [] { return KeypadFor(eDecimal); }, {}},
     {"NumberKeyboardRows",
@@ -2382,10 +2634,10 @@ const SScreen kScreens[] = {
              }),
     OpenedBy("SelectActiveFeature", "SelectActiveFeature", &OpenFeatureSetup),
     OpenedBy("SelectFeature", "SelectFeature", FromFeatureSlot()),
-    Form<SoundsDialog>("SoundsDialog"),
+    OpenedBy("SoundsDialog", "SoundsDialog", FromDisplaySetup("soundsButton")),
     ForSteering<SteerlineTAPdialog>("SteerlineTAPdialog"),
-    Form<SystemDiagnosticsDialog>("SystemDiagnosticsDialog"),
-    Form<TimeSetupDialog>("TimeSetupDialog"),
+    When(OpenedBy("SystemDiagnosticsDialog", "SystemDiagnosticsDialog", &SystemDiagnosticsInTheCab), &CountsTheCabsTraffic),
+    OpenedBy("TimeSetupDialog", "TimeSetupDialog", &TimeSetupFromTheDisplaySetup),
     // The implement edit's Variety Setup key, the varieties given to the
     // planter's rows as its Assign key gives them.
     OpenedBy("VarietySetupDialog", "VarietySetupDialog",
@@ -2395,7 +2647,7 @@ const SScreen kScreens[] = {
                         OpenImplementEdit();
                     }),
              {VarietiesAssignedToRows()}),
-    Form<WrongPwdDialog>("WrongPwdDialog"),
+    OpenedBy("WrongPwdDialog", "WrongPwdDialog", &AWrongAdminPassword),
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
     {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
     {"SelectPluginsDialog", &PluginsOfASteeredPlanter, {}},

@@ -19,6 +19,12 @@
 namespace {
 
 const char kInternalStorage[] = "/opt/Dravolt/Velcora/Tillnav/";
+
+// The port and bus rows' columns: caption, 8 px, then count, ending 4 px before
+// the View keys.
+constexpr int kCaptionX = 286;
+constexpr int kValueX = 366;
+constexpr int kValueWidth = 120;
 const char kCardStorage[] = "/mnt/cardext/Tillnav/";
 
 std::mutex& CallsLock()
@@ -89,17 +95,24 @@ SystemDiagnosticsDialog::SystemDiagnosticsDialog(QWidget* parent, const char* na
         {"p5Received", "p5ReceivedValue", 136},
         {"p5Sent", "p5SentValue", 120},
     };
+    // The captions and counts stand left of the View keys (x 490): a count
+    // as long as its counter holds (ten digits, a day's NMEA runs to seven)
+    // shows whole, none of it under a key. The bus rows keep the same
+    // columns.
     for (int i = 0; i < eCounters; ++i) {
-        m_pCaptions[i] = Grey(FormWidgets::Label(this, QString(), rows[i].caption, QRect(360, rows[i].y, 72, 16)));
-        m_pValues[i] = Grey(FormWidgets::Label(this, QStringLiteral("0"), rows[i].value, QRect(440, rows[i].y, 104, 16)));
+        m_pCaptions[i] =
+            Grey(FormWidgets::Label(this, QString(), rows[i].caption, QRect(kCaptionX, rows[i].y, 72, 16)));
+        m_pValues[i] = Grey(FormWidgets::Label(this, QStringLiteral("0"), rows[i].value,
+                                               QRect(kValueX, rows[i].y, kValueWidth, 16)));
     }
     const char* canCaptions[kBuses] = {"CanADeviceCountLabel", "CanBDeviceCountLabel"};
     const char* canValues[kBuses] = {"CanADeviceCountValue", "CanBDeviceCountValue"};
     const int canY[kBuses] = {182, 238};
     for (int bus = 0; bus < kBuses; ++bus) {
-        m_pCanCaptions[bus] = Grey(FormWidgets::Label(this, QString(), canCaptions[bus], QRect(360, canY[bus], 72, 16)));
-        m_pCanValues[bus] =
-            Grey(FormWidgets::Label(this, QStringLiteral("0"), canValues[bus], QRect(440, canY[bus], 104, 16)));
+        m_pCanCaptions[bus] =
+            Grey(FormWidgets::Label(this, QString(), canCaptions[bus], QRect(kCaptionX, canY[bus], 72, 16)));
+        m_pCanValues[bus] = Grey(FormWidgets::Label(this, QStringLiteral("0"), canValues[bus],
+                                                    QRect(kValueX, canY[bus], kValueWidth, 16)));
     }
     m_pMemoryCaption =
         OnPicture(FormWidgets::Label(this, QString(), QStringLiteral("textLabel1"), QRect(20, 300, 266, 21)));

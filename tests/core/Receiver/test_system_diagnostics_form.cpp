@@ -145,6 +145,50 @@ TEST_F(SystemDiagnosticsTest, TrafficOfAnotherPortNumberChangesNothingAndABurstC
     EXPECT_EQ(m_form->TrafficUpdates(), 1);
 }
 
+// A day's traffic runs to millions of bytes: each port's counts, as long as
+// the counter holds them, show whole and wholly left of the port's View key,
+// which stands over nothing the form writes.
+TEST_F(SystemDiagnosticsTest, TheLongestCountsShowWholeLeftOfTheirPortsViewKey)
+{
+    m_form = std::make_unique<SystemDiagnosticsDialog>();
+    m_form->show();
+    struct SCase
+    {
+        const char* value;
+        const char* view;
+        int counter; // 0 P4 received, 1 P4 sent, 2 P5 received, 3 P5 sent
+    };
+    const SCase cases[] = {
+        {"p4ReceivedValue", "viewP4Button", 0},
+        {"p4SentValue", "viewP4Button", 1},
+        {"p5ReceivedValue", "viewP5Button", 2},
+        {"p5SentValue", "viewP5Button", 3},
+    };
+    for (const SCase& c : cases) {
+        const int port = c.counter / 2;
+        if (c.counter % 2 == 0)
+            m_form->DataReceived("x", 2147483647, port);
+        else
+            m_form->DataSent("x", 2147483647, port);
+    }
+    m_form->timerHandler();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto* label = m_form->findChild<QLabel*>(c.value);
+        const auto* view = m_form->findChild<QPushButton*>(c.view);
+        ASSERT_TRUE(label && view);
+        EXPECT_EQ(label->text(), "2147483647");
+        const int textRight = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_LE(textRight, label->geometry().right()) << "the count is cut";
+        EXPECT_LT(label->geometry().right(), view->x()) << "the count runs under the View key";
+        // Its caption stands left of it, clear of it.
+        const auto* caption = m_form->findChild<QLabel*>(QString(c.value).remove("Value"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_LT(caption->geometry().right(), label->x());
+        EXPECT_LE(caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()), caption->geometry().right());
+    }
+}
+
 TEST_F(SystemDiagnosticsTest, CanCountsFollowTheOnlineNodesAndASilentOneComesBackAfterItsClaim)
 {
     AddNode(0, 1, 0x80);
