@@ -448,8 +448,10 @@ public:
     // The display's settings while its steering controller is in use, as
     // the started steering plugin has them (a plugin made and not started
     // by an earlier test says otherwise), put back at the end: connected to
-    // the controller, and the model it remembers.
-    CSteeringRig()
+    // the controller, and the model it remembers. A pump-steered tractor
+    // (platform type 2) keeps its pump knees where a valve-steered one keeps
+    // its valve deadzones.
+    explicit CSteeringRig(bool pumpSteered = false)
     {
         if (g_pPreferences) {
             m_connectedBefore = g_pPreferences->m_connectedToSteerline.Get();
@@ -458,6 +460,8 @@ public:
             g_pPreferences->m_steerlineControllerVehicleModel.Set(kModel);
         }
         Script(m_controller);
+        if (pumpSteered)
+            ScriptPumps(m_controller);
         m_manager = std::make_unique<SteeringTest::CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller);
         m_manager->cardReady = true;
         QObject::connect(&m_tasks, &QTimer::timeout, [this] {
@@ -544,11 +548,28 @@ public:
         SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
         SteeringTest::CScriptedSteeringController::PutU32BE(bias, 0);
         c.calibrationAnswers[{0x0A, 4}] = bias;
+        // The steering angle sensor as its calibration page reports it
+        // (page 11, command 0: the sensor's volts, then the wheels' angle
+        // in degrees): wheels a little left of straight, as the readings
+        // above have them.
+        SteeringTest::Bytes angle;
+        SteeringTest::CScriptedSteeringController::PutFloatBE(angle, 2.31f);
+        SteeringTest::CScriptedSteeringController::PutFloatBE(angle, -2.5f);
+        c.calibrationAnswers[{0x0B, 0}] = angle;
         // The profiles of its own table, each within the 16 characters a
         // name of the table carries.
         c.vehicleModels = {kModel, "Articulated 600", "Sprayer SP 36"};
         c.status.system = 2;
         c.status.steering = kSX_Steering;
+    }
+
+    // Steered by its hydraulic pumps: the knees set up on it, each within
+    // the 25 to 75 its calibration takes (right "dk0", left "dk1").
+    static void ScriptPumps(SteeringTest::CScriptedSteeringController& c)
+    {
+        c.values["vti"] = "2";
+        c.values["dk0"] = "41.5";
+        c.values["dk1"] = "39.0";
     }
 
 private:
@@ -563,12 +584,13 @@ private:
     bool m_connectedBefore = true;
 };
 
-// The vehicle's steering controller answering; made on first use.
-inline CSteeringRig& Steering()
+// The vehicle's steering controller answering; made on first use (steered
+// by its pumps when so asked then).
+inline CSteeringRig& Steering(bool pumpSteered = false)
 {
     std::unique_ptr<CSteeringRig>& rig = RigSlot<CSteeringRig>();
     if (!rig)
-        rig = std::make_unique<CSteeringRig>();
+        rig = std::make_unique<CSteeringRig>(pumpSteered);
     return *rig;
 }
 

@@ -19,6 +19,7 @@
 #include "core/Forms/MouseCalibrationDlg.h"
 #include "core/Forms/SoundsDialog.h"
 #include "core/Field/DataDictionary.h"
+#include "core/Field/Field.h"
 #include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
@@ -131,6 +132,7 @@
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
 
+#include "ColumnChecks.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -462,6 +464,7 @@ protected:
                 QStringList faults = ValueFaults(shown);
                 faults << FieldCaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 faults << RowFitFaults(shown) << MeasureWithoutUnitFaults(shown);
+                faults << ColumnLineFaults(shown);
                 if (inUse && OnChosenPages(chosen))
                     faults << UnsetFaults(shown);
                 if (screen.extra)
@@ -1217,6 +1220,33 @@ bool SteeringPageReadings(QWidget* form)
     return pwm && pwm->value() > 0;
 }
 
+// ---- forms of a driver at work, as the eye found them ----------------------
+
+// A steering calibration opened on a tractor steered by its pumps, whose
+// controller keeps pump knees (the pump knees calibration is theirs).
+std::function<void()> FromPumpSteeredCalibration(int procedure)
+{
+    return [procedure] {
+        ScreenRigs::Steering(true);
+        FromSteeringCalibration(procedure)();
+    };
+}
+
+// The field selection as the Run button opens it, with the client, farm,
+// field and event of a season's planting on the card and the implement in
+// use.
+void SelectFieldOnTheCard()
+{
+    WideImplementCurrent();
+    for (const char* event : {"Planting", "Spraying"})
+        ASSERT_TRUE(QDir().mkpath(CField::DataRoot() + "/MidWest/Average Farm/Front Corn/" + event));
+    ASSERT_TRUE(QDir().mkpath(CField::DataRoot() + "/MidWest/Average Farm/Back Beans/Planting"));
+    CFieldSelectDialog::Install();
+    CField field;
+    field.SelectAndOpenField();
+    CField::SetFieldChooser(nullptr);
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1242,13 +1272,7 @@ const SScreen kScreens[] = {
     Form<CDataDictionarySetup>("CDataDictionarySetup"),
     When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
          [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
-    {"CFieldSelectDialog",
-     [] {
-         // With the implement in use.
-         WideImplementCurrent();
-         return std::unique_ptr<QWidget>(new CFieldSelectDialog());
-     },
-     {}},
+    OpenedBy("CFieldSelectDialog", "CFieldSelectDialog", &SelectFieldOnTheCard),
     OpenedBy("CFillDiskDialog", "CFillDiskDialog",
              Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
                     FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
@@ -1313,10 +1337,11 @@ const SScreen kScreens[] = {
     When(OpenedBy("CSteerlineCalEngineSpeedDialog", "CSteerlineCalEngineSpeedDialog", FromSteeringCalibration(10)),
          Shows("Enter Engine RPM Reading From Vehicle Console")),
     OpenedBy("CSteerlineCalHydIntGainDialog", "CSteerlineCalHydIntGainDialog", FromSteeringCalibration(9)),
-    OpenedBy("CSteerlineCalHydPumpKneesDialog", "CSteerlineCalHydPumpKneesDialog", FromSteeringCalibration(8)),
+    OpenedBy("CSteerlineCalHydPumpKneesDialog", "CSteerlineCalHydPumpKneesDialog", FromPumpSteeredCalibration(8)),
     When(ForSteering<CSteerlineCalibrationDialog>("CSteerlineCalibrationDialog"),
          [](QWidget* form) { return static_cast<CSteerlineCalibrationDialog*>(form)->GetList()->isEnabled(); }),
-    OpenedBy("CSteerlineCalImplSteeringAngleSensorDialog", "CSteerlineCalImplSteeringAngleSensorDialog", FromSteeringCalibration(19)),
+    When(OpenedBy("CSteerlineCalImplSteeringAngleSensorDialog", "CSteerlineCalImplSteeringAngleSensorDialog", FromSteeringCalibration(19)),
+         Shows("textLabelAngleRaw")),
     OpenedBy("CSteerlineCalJDSteeringDialog", "CSteerlineCalJDSteeringDialog", FromSteeringCalibration(12)),
     OpenedBy("cSteerlineCalJDxx30TInterfaceDialog", "cSteerlineCalJDxx30TInterfaceDialog", FromSteeringCalibration(22)),
     OpenedBy("CSteerlineCalLineAcquisition", "CSteerlineCalLineAcquisition", FromSteeringCalibration(21)),
@@ -1328,7 +1353,8 @@ const SScreen kScreens[] = {
     OpenedBy("CSteerlineCalMTSteeringDialog", "CSteerlineCalMTSteeringDialog", FromSteeringCalibration(13)),
     OpenedBy("CSteerlineCalOrientationDialog", "CSteerlineCalOrientationDialog", FromSteeringCalibration(1)),
     OpenedBy("CSteerlineCalPGainDialog", "CSteerlineCalPGainDialog", FromSteeringCalibration(5)),
-    OpenedBy("CSteerlineCalSteeringAngleSensorDialog", "CSteerlineCalSteeringAngleSensorDialog", FromSteeringCalibration(3)),
+    When(OpenedBy("CSteerlineCalSteeringAngleSensorDialog", "CSteerlineCalSteeringAngleSensorDialog", FromSteeringCalibration(3)),
+         Shows("textLabelAngleRaw")),
     OpenedBy("CSteerlineCalTrackWidthDialog", "CSteerlineCalTrackWidthDialog", FromSteeringCalibration(7)),
     OpenedBy("CSteerlineFaultDialog", "CSteerlineFaultDialog",
              [] {
