@@ -3,10 +3,13 @@
 
 // A class of fault found by looking at the pictures, checked by the forms
 // walk on every screen as it stands: texts that read down one column start
-// at one edge. Two left-aligned labels on neighbouring rows (less than a
-// line of the larger font between their texts) whose texts start 1 to
-// kNearColumn px apart stand out of line: the eye reads the one further
-// right as indented, not as a column of its own.
+// at one edge. Two plain left-aligned labels in one font on neighbouring
+// rows (less than a line of the font between their texts) whose texts
+// start 1 to kNearColumn px apart stand out of line: the eye reads the one
+// further right as indented, not as a column of its own. Labels that draw
+// a box of their own (a frame, a filled background: a table's cell, an
+// entry field made of a label) and texts in another font (the title bar's,
+// a heading's) are no part of such a column.
 
 #include "TextChecks.h"
 
@@ -33,6 +36,9 @@ inline QStringList ColumnLineFaults(QWidget* form)
     for (QLabel* label : form->findChildren<QLabel*>()) {
         if (label->isWindow() || !label->isVisibleTo(form) || InsideCompound(label, form) || !label->parentWidget())
             continue;
+        if (label->metaObject() != &QLabel::staticMetaObject || label->frameShape() != QFrame::NoFrame ||
+            label->autoFillBackground())
+            continue;
         if (!(label->alignment() & Qt::AlignLeft) || label->indent() > 0)
             continue;
         const QRect text = TextPlace(label);
@@ -48,12 +54,16 @@ inline QStringList ColumnLineFaults(QWidget* form)
             const int apart = std::abs(a->place.left() - b->place.left());
             const int between =
                 std::max(a->place.top(), b->place.top()) - std::min(a->place.bottom(), b->place.bottom()) - 1;
-            if (apart < 1 || apart > kNearColumn || between < 0 || between >= std::max(a->line, b->line))
+            if (a->label->font() != b->label->font() || apart < 1 || apart > kNearColumn || between < 0 ||
+                between >= a->line)
                 continue;
             if (a->place.left() > b->place.left())
                 std::swap(a, b);
-            faults << Describe(b->label, ShownText(b->label)) + " starts " + QString::number(apart) +
-                          " px right of the column of " + Describe(a->label, ShownText(a->label));
+            // Named without their texts first: the fault is where the text
+            // starts, whatever it says.
+            faults << Describe(b->label) + " starts " + QString::number(apart) + " px right of the column of " +
+                          Describe(a->label) + " (\"" + ShownText(b->label) + "\" beside \"" +
+                          ShownText(a->label) + "\")";
         }
     }
     return faults;

@@ -1299,11 +1299,13 @@ const SScreen kScreens[] = {
     When({"CNalveFlushDialog", &FlushWithItsController, {}},
          [](QWidget* form) {
              // Flushing, the controller's tank volume and the flow through
-             // the open valves shown.
+             // the open valves shown, the flow settled through the driver's
+             // filter at the 1185 mL/s (71.1 L/min) the controller reports:
+             // both units' pictures show one flow.
              const auto* status = form->findChild<QLabel*>("status");
              const auto* flow = form->findChild<QLabel*>("textCurrentFlow");
              return status && status->text() == "Flushing." && flow && flow->text() != "n/a" &&
-                    !flow->text().startsWith("0.00");
+                    !flow->text().startsWith("0.00") && ScreenRigs::Swiftarm().Driver().GetFlowRate() > 70.0;
          }),
     When({"CNalveTestDialog", &NalveTestWithItsController, {}, {NalveTestSpraying()}}, &NalveTestConnected),
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
