@@ -1316,8 +1316,11 @@ const SScreen kScreens[] = {
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
-    OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
-             FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
+    // Once the master has reported the monitored row's seed count (every
+    // 500 ms while the form shows it).
+    When(OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
+                  FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
+         Shows("seedCountValue")),
     Form<CSelectDesignDialog>("CSelectDesignDialog"),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
