@@ -517,6 +517,15 @@ public:
                                                       "15", "16", "19", "21", "22"});
         c.values["vtt"] = "2";
         c.values["vms"] = std::string("\"") + kModel + "\"";
+        // Its software's date, and its receiver on RTK corrections (no
+        // OmniSTAR subscription, so no OmniSTAR id).
+        const std::pair<const char*, const char*> identity[] = {
+            {"AppVerCVYear", "2025"}, {"AppVerCVMonth", "11"}, {"AppVerCVDay", "4"}, {"gct", "8"},
+            {"grx", "2"}, {"ROGPSVersion", "4.10"}, {"RORcvrTypeString", "\"RX 300\""},
+            {"RORcvrSerialNumberString", "\"RX2231407\""}, {"RORcvrOmniStarIDString", "\"\""},
+        };
+        for (const auto& [label, value] : identity)
+            c.values[label] = value;
         const std::pair<const char*, const char*> values[] = {
             // Mounting, antenna and vehicle.
             {"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "0.00000"}, {"alx", "1.52000"}, {"aly", "0.00000"},

@@ -133,6 +133,7 @@
 #include "utilities/NumberFormat.h"
 
 #include "ColumnChecks.h"
+#include "EmptyValueChecks.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -466,7 +467,7 @@ protected:
                 faults << RowFitFaults(shown) << MeasureWithoutUnitFaults(shown);
                 faults << ColumnLineFaults(shown);
                 if (inUse && OnChosenPages(chosen))
-                    faults << UnsetFaults(shown);
+                    faults << UnsetFaults(shown) << EmptyValueFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
@@ -887,6 +888,12 @@ std::unique_ptr<QWidget> GPSStatusWithAFix()
 {
     auto form = std::make_unique<CGPSStatusDialog>();
     new CQualityNamesWhileOpen(form.get());
+    // As the steering plugin's diagnostics open it: the plugin's name before
+    // the title, its controller's description beside the fix, the fix of
+    // the vehicle's receiver.
+    form->setCaptionPrefix(QStringLiteral("Steerline"));
+    form->setController(&Steering().Manager());
+    form->setPositionSource(eSteeringPurposeVehicle);
     FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
     PublishRecord(TypicalFix(), 0.04);
     return form;
