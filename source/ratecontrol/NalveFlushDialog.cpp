@@ -27,7 +27,7 @@ CNalveFlushDialog::CNalveFlushDialog(QWidget* parent, const char* name)
     textLabel2 = FormWidgets::Label(this, QString(), "textLabel2", QRect(200, 144, 97, 30));
     status = FormWidgets::Label(this, QString(), "status", QRect(324, 144, 250, 30));
     textLabel2_3 = FormWidgets::Label(this, QString(), "textLabel2_3", QRect(200, 176, 97, 30));
-    errorCode = FormWidgets::Label(this, QString(), "errorCode", QRect(328, 176, 250, 30));
+    errorCode = FormWidgets::Label(this, QString(), "errorCode", QRect(324, 176, 250, 30));
     labelTankVolume = FormWidgets::Label(this, QString(), "labelTankVolume", QRect(200, 244, 101, 30));
     textTankVolume = FormWidgets::Label(this, QString(), "textTankVolume", QRect(324, 244, 250, 30));
     labelCurrentFlow = FormWidgets::Label(this, QString(), "labelCurrentFlow", QRect(200, 274, 97, 30));

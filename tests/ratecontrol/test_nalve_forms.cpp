@@ -136,6 +136,35 @@ TEST_F(NalveForms, FlushSpraysWhileItTicksAndStopsWhenTheTicksStop)
     EXPECT_DOUBLE_EQ(g_pPreferences->m_currentTankVolume.Get(), driver->GetTankVolume());
 }
 
+// The flush form's four values (status, last error, tank, flow) read down
+// one column, each right of its caption: none stands indented from the rest.
+TEST_F(NalveForms, FlushValuesReadDownOneColumn)
+{
+    Connect();
+    CNalveFlushDialog flush;
+    flush.setVRController(driver.get());
+    Run(200, CNalveFlushDialog::kTickMs, [&] { flush.onTimerTick(); });
+    const struct {
+        const char* caption;
+        const char* value;
+    } rows[] = {{"textLabel2", "status"},
+                {"textLabel2_3", "errorCode"},
+                {"labelTankVolume", "textTankVolume"},
+                {"labelCurrentFlow", "textCurrentFlow"}};
+    const auto* first = flush.findChild<QLabel*>("status");
+    ASSERT_TRUE(first);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const auto* caption = flush.findChild<QLabel*>(row.caption);
+        const auto* value = flush.findChild<QLabel*>(row.value);
+        ASSERT_TRUE(caption && value);
+        EXPECT_FALSE(value->text().trimmed().isEmpty());
+        EXPECT_EQ(value->x(), first->x());
+        EXPECT_EQ(value->y(), caption->y());
+        EXPECT_GT(value->x(), caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()));
+    }
+}
+
 TEST_F(NalveForms, SetupAsksBeforeTheFlushAndStoresOnOkOnly)
 {
     GuiHarness::ModalWatchdog watchdog(30000);

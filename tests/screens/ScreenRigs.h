@@ -468,8 +468,10 @@ public:
     // The display's settings while its steering controller is in use, as
     // the started steering plugin has them (a plugin made and not started
     // by an earlier test says otherwise), put back at the end: connected to
-    // the controller, and the model it remembers.
-    CSteeringRig()
+    // the controller, and the model it remembers. A pump-steered tractor
+    // (platform type 2) keeps its pump knees where a valve-steered one keeps
+    // its valve deadzones.
+    explicit CSteeringRig(bool pumpSteered = false)
     {
         if (g_pPreferences) {
             m_connectedBefore = g_pPreferences->m_connectedToSteerline.Get();
@@ -478,6 +480,8 @@ public:
             g_pPreferences->m_steerlineControllerVehicleModel.Set(kModel);
         }
         Script(m_controller);
+        if (pumpSteered)
+            ScriptPumps(m_controller);
         // On the Steerline plugin's receiver settings, as the plugin makes
         // its manager.
         m_receiver = std::make_unique<CGPSConfig>(CSystem::getConfigRoot()->getItem("plugins.Steerline.gps", true));
@@ -537,6 +541,15 @@ public:
                                                       "15", "16", "19", "21", "22"});
         c.values["vtt"] = "2";
         c.values["vms"] = std::string("\"") + kModel + "\"";
+        // Its software's date, and its receiver on RTK corrections (no
+        // OmniSTAR subscription, so no OmniSTAR id).
+        const std::pair<const char*, const char*> identity[] = {
+            {"AppVerCVYear", "2025"}, {"AppVerCVMonth", "11"}, {"AppVerCVDay", "4"}, {"gct", "8"},
+            {"grx", "2"}, {"ROGPSVersion", "4.10"}, {"RORcvrTypeString", "\"RX 300\""},
+            {"RORcvrSerialNumberString", "\"RX2231407\""}, {"RORcvrOmniStarIDString", "\"\""},
+        };
+        for (const auto& [label, value] : identity)
+            c.values[label] = value;
         const std::pair<const char*, const char*> values[] = {
             // Mounting, antenna and vehicle.
             {"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "0.00000"}, {"alx", "1.52000"}, {"aly", "0.00000"},
@@ -568,11 +581,28 @@ public:
         SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
         SteeringTest::CScriptedSteeringController::PutU32BE(bias, 0);
         c.calibrationAnswers[{0x0A, 4}] = bias;
+        // The steering angle sensor as its calibration page reports it
+        // (page 11, command 0: the sensor's volts, then the wheels' angle
+        // in degrees): wheels a little left of straight, as the readings
+        // above have them.
+        SteeringTest::Bytes angle;
+        SteeringTest::CScriptedSteeringController::PutFloatBE(angle, 2.31f);
+        SteeringTest::CScriptedSteeringController::PutFloatBE(angle, -2.5f);
+        c.calibrationAnswers[{0x0B, 0}] = angle;
         // The profiles of its own table, each within the 16 characters a
         // name of the table carries.
         c.vehicleModels = {kModel, "Articulated 600", "Sprayer SP 36"};
         c.status.system = 2;
         c.status.steering = kSX_Steering;
+    }
+
+    // Steered by its hydraulic pumps: the knees set up on it, each within
+    // the 25 to 75 its calibration takes (right "dk0", left "dk1").
+    static void ScriptPumps(SteeringTest::CScriptedSteeringController& c)
+    {
+        c.values["vti"] = "2";
+        c.values["dk0"] = "41.5";
+        c.values["dk1"] = "39.0";
     }
 
 private:
@@ -588,12 +618,13 @@ private:
     bool m_connectedBefore = true;
 };
 
-// The vehicle's steering controller answering; made on first use.
-inline CSteeringRig& Steering()
+// The vehicle's steering controller answering; made on first use (steered
+// by its pumps when so asked then).
+inline CSteeringRig& Steering(bool pumpSteered = false)
 {
     std::unique_ptr<CSteeringRig>& rig = RigSlot<CSteeringRig>();
     if (!rig)
-        rig = std::make_unique<CSteeringRig>();
+        rig = std::make_unique<CSteeringRig>(pumpSteered);
     return *rig;
 }
 

@@ -255,11 +255,12 @@ inline void ProductControlChannels()
         double limits[2];
         double density;
         int rows;
+        double levelAlarm; // what is left in the hopper or tank (kS, L or kg)
     } products[] = {
-        {"Corn 2210", CMaterial::eSeed, {78.0, 84.0}, {60.0, 100.0}, 0.0, kPlanterRows},
-        {"Starter", CMaterial::eLiquid, {93.5, 140.3}, {45.0, 190.0}, 1.2, 0},
-        {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, {56.0, 224.0}, 0.98, 0},
-        {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, {11.2, 56.0}, 0.45, 0},
+        {"Corn 2210", CMaterial::eSeed, {78.0, 84.0}, {60.0, 100.0}, 0.0, kPlanterRows, 80.0},
+        {"Starter", CMaterial::eLiquid, {93.5, 140.3}, {45.0, 190.0}, 1.2, 0, 150.0},
+        {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, {56.0, 224.0}, 0.98, 0, 250.0},
+        {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, {11.2, 56.0}, 0.45, 0, 50.0},
     };
     int index = 0;
     for (const auto& product : products) {
@@ -270,6 +271,7 @@ inline void ProductControlChannels()
         material->setDouble("rates.min_rate", product.limits[0]);
         material->setDouble("rates.max_rate", product.limits[1]);
         material->setDouble("rates.rate_inc_dec", 5.0);
+        material->setDouble("rates.product_level_alarm", product.levelAlarm);
         if (product.type == CMaterial::eLiquid) {
             material->setDouble("low_flow_limit", 4.0);
             material->setDouble("high_flow_limit", 45.0);

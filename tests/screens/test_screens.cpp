@@ -163,6 +163,8 @@
 #include "utilities/ProgramLog.h"
 
 #include "../plugins/GDControl/ValvePersona.h"
+#include "ColumnChecks.h"
+#include "EmptyValueChecks.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -504,8 +506,9 @@ protected:
                 QStringList faults = ValueFaults(shown);
                 faults << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 faults << MeasureWithoutUnitFaults(shown);
+                faults << ColumnLineFaults(shown);
                 if (inUse && OnChosenPages(chosen))
-                    faults << UnsetFaults(shown);
+                    faults << UnsetFaults(shown) << EmptyValueFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
@@ -926,6 +929,12 @@ std::unique_ptr<QWidget> GPSStatusWithAFix()
 {
     auto form = std::make_unique<CGPSStatusDialog>();
     new CQualityNamesWhileOpen(form.get());
+    // As the steering plugin's diagnostics open it: the plugin's name before
+    // the title, its controller's description beside the fix, the fix of
+    // the vehicle's receiver.
+    form->setCaptionPrefix(QStringLiteral("Steerline"));
+    form->setController(&Steering().Manager());
+    form->setPositionSource(eSteeringPurposeVehicle);
     FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
     PublishRecord(TypicalFix(), 0.04);
     return form;
@@ -2322,6 +2331,33 @@ bool CountsTheCabsTraffic(QWidget* form)
     return received && (received->text() != "0" || SharedDataDir().empty()) && devices && devices->text() != "0";
 }
 
+// ---- forms of a driver at work, as the eye found them ----------------------
+
+// A steering calibration opened on a tractor steered by its pumps, whose
+// controller keeps pump knees (the pump knees calibration is theirs).
+std::function<void()> FromPumpSteeredCalibration(int procedure)
+{
+    return [procedure] {
+        ScreenRigs::Steering(true);
+        FromSteeringCalibration(procedure)();
+    };
+}
+
+// The field selection as the Run button opens it, with the client, farm,
+// field and event of a season's planting on the card and the implement in
+// use.
+void SelectFieldOnTheCard()
+{
+    WideImplementCurrent();
+    for (const char* event : {"Planting", "Spraying"})
+        ASSERT_TRUE(QDir().mkpath(CField::DataRoot() + "/MidWest/Average Farm/Front Corn/" + event));
+    ASSERT_TRUE(QDir().mkpath(CField::DataRoot() + "/MidWest/Average Farm/Back Beans/Planting"));
+    CFieldSelectDialog::Install();
+    CField field;
+    field.SelectAndOpenField();
+    CField::SetFieldChooser(nullptr);
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -2362,13 +2398,7 @@ const SScreen kScreens[] = {
              }),
     When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
          [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
-    {"CFieldSelectDialog",
-     [] {
-         // With the implement in use.
-         WideImplementCurrent();
-         return std::unique_ptr<QWidget>(new CFieldSelectDialog());
-     },
-     {}},
+    OpenedBy("CFieldSelectDialog", "CFieldSelectDialog", &SelectFieldOnTheCard),
     OpenedBy("CFillDiskDialog", "CFillDiskDialog",
              Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
                     FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
@@ -2406,11 +2436,13 @@ const SScreen kScreens[] = {
     When({"CNalveFlushDialog", &FlushWithItsController, {}},
          [](QWidget* form) {
              // Flushing, the controller's tank volume and the flow through
-             // the open valves shown.
+             // the open valves shown, the flow settled through the driver's
+             // filter at the 1185 mL/s (71.1 L/min) the controller reports:
+             // both units' pictures show one flow.
              const auto* status = form->findChild<QLabel*>("status");
              const auto* flow = form->findChild<QLabel*>("textCurrentFlow");
              return status && status->text() == "Flushing." && flow && flow->text() != "n/a" &&
-                    !flow->text().startsWith("0.00");
+                    !flow->text().startsWith("0.00") && ScreenRigs::Swiftarm().Driver().GetFlowRate() > 70.0;
          }),
     When({"CNalveTestDialog", &NalveTestWithItsController, {}, {NalveTestSpraying()}}, &NalveTestConnected),
     OpenedBy("CNMEAOutputSettingsDialog", "CNMEAOutputSettingsDialog",
@@ -2444,8 +2476,11 @@ const SScreen kScreens[] = {
                        }),
               {{"LaterBackup", &ChooseTheLaterBackup}}),
     {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
-    OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
-             FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
+    // Once the master has reported the monitored row's seed count (every
+    // 500 ms while the form shows it).
+    When(OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
+                  FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
+         Shows("seedCountValue")),
     OpenedBy("CSelectDesignDialog", "CSelectDesignDialog", &ChooseTheDesignOfTheOpenField,
              {[](QWidget* form) {
                  // The driver touches the design of the river flat.
@@ -2477,10 +2512,11 @@ const SScreen kScreens[] = {
     When(OpenedBy("CSteerlineCalEngineSpeedDialog", "CSteerlineCalEngineSpeedDialog", FromSteeringCalibration(10)),
          Shows("Enter Engine RPM Reading From Vehicle Console")),
     OpenedBy("CSteerlineCalHydIntGainDialog", "CSteerlineCalHydIntGainDialog", FromSteeringCalibration(9)),
-    OpenedBy("CSteerlineCalHydPumpKneesDialog", "CSteerlineCalHydPumpKneesDialog", FromSteeringCalibration(8)),
+    OpenedBy("CSteerlineCalHydPumpKneesDialog", "CSteerlineCalHydPumpKneesDialog", FromPumpSteeredCalibration(8)),
     When(ForSteering<CSteerlineCalibrationDialog>("CSteerlineCalibrationDialog"),
          [](QWidget* form) { return static_cast<CSteerlineCalibrationDialog*>(form)->GetList()->isEnabled(); }),
-    OpenedBy("CSteerlineCalImplSteeringAngleSensorDialog", "CSteerlineCalImplSteeringAngleSensorDialog", FromSteeringCalibration(19)),
+    When(OpenedBy("CSteerlineCalImplSteeringAngleSensorDialog", "CSteerlineCalImplSteeringAngleSensorDialog", FromSteeringCalibration(19)),
+         Shows("textLabelAngleRaw")),
     OpenedBy("CSteerlineCalJDSteeringDialog", "CSteerlineCalJDSteeringDialog", FromSteeringCalibration(12)),
     OpenedBy("cSteerlineCalJDxx30TInterfaceDialog", "cSteerlineCalJDxx30TInterfaceDialog", FromSteeringCalibration(22)),
     OpenedBy("CSteerlineCalLineAcquisition", "CSteerlineCalLineAcquisition", FromSteeringCalibration(21)),
@@ -2492,7 +2528,8 @@ const SScreen kScreens[] = {
     OpenedBy("CSteerlineCalMTSteeringDialog", "CSteerlineCalMTSteeringDialog", FromSteeringCalibration(13)),
     OpenedBy("CSteerlineCalOrientationDialog", "CSteerlineCalOrientationDialog", FromSteeringCalibration(1)),
     OpenedBy("CSteerlineCalPGainDialog", "CSteerlineCalPGainDialog", FromSteeringCalibration(5)),
-    OpenedBy("CSteerlineCalSteeringAngleSensorDialog", "CSteerlineCalSteeringAngleSensorDialog", FromSteeringCalibration(3)),
+    When(OpenedBy("CSteerlineCalSteeringAngleSensorDialog", "CSteerlineCalSteeringAngleSensorDialog", FromSteeringCalibration(3)),
+         Shows("textLabelAngleRaw")),
     OpenedBy("CSteerlineCalTrackWidthDialog", "CSteerlineCalTrackWidthDialog", FromSteeringCalibration(7)),
     OpenedBy("CSteerlineFaultDialog", "CSteerlineFaultDialog",
              [] {
