@@ -99,6 +99,14 @@ void CDisplayStyle::drawControl(ControlElement element, const QStyleOption* opti
         QProxyStyle::drawControl(element, &held, painter, widget);
         return;
     }
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (element == CE_ComboBoxLabel && combo && !combo->editable && (combo->state & State_HasFocus)) {
+        // The choice of a drop-down with the focus as that of any other.
+        QStyleOptionComboBox plain(*combo);
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        return;
+    }
     const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
     if (element == CE_TabBarTabLabel && tab && !(tab->state & State_Enabled)) {
         // A shut tab's caption names its page as an open one's does. A
@@ -118,14 +126,21 @@ void CDisplayStyle::drawControl(ControlElement element, const QStyleOption* opti
 void CDisplayStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                        QPainter* painter, const QWidget* widget) const
 {
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
     const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-    if (control != CC_ComboBox || !combo || !painter || combo->editable)
+    if (control != CC_ComboBox || !combo || !painter || combo->editable) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
+    }
+    // The display marks no focus: the Windows style would fill a focused
+    // drop-down's field with the highlight and write its choice in white,
+    // one field on the form unlike the others.
+    QStyleOptionComboBox plain(*combo);
+    plain.state &= ~State_HasFocus;
+    QProxyStyle::drawComplexControl(control, &plain, painter, widget);
     // The choice is drawn after the face, in the text colour: it gets the
     // dark face of a value field, beside the grey arrow button; greyed, the
     // disabled field's face, on which the disabled text reads.
-    const QRect field = proxy()->subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
+    const QRect field = proxy()->subControlRect(CC_ComboBox, &plain, SC_ComboBoxEditField, widget);
     painter->fillRect(field, combo->palette.brush(QPalette::Base));
     painter->setPen(combo->palette.color(QPalette::Text));
 }

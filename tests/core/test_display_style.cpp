@@ -63,7 +63,7 @@ TEST_F(GuiTest, ADropDownWithTheFocusDrawsItsChoiceAsTheOthersDo)
         SCOPED_TRACE(enabled ? "enabled" : "greyed");
         const QImage plain = DrawnDropDown(style, enabled);
         const QImage focused = DrawnDropDown(style, enabled | QStyle::State_HasFocus);
-        EXPECT_EQ(plain, focused) << "colours without the focus: " << Colours(plain).size()
+        EXPECT_TRUE(plain == focused) << "colours without the focus: " << Colours(plain).size()
                                   << ", with it: " << Colours(focused).size()
                                   << (Colours(focused).count(qRgb(255, 255, 255)) ? " (white among them)" : "");
         // The choice is written in the text colour of the state.
