@@ -534,6 +534,9 @@ public:
             {"ROCmdYawRate", "1.8"}, {"ROFiltYawRate", "1.6"}, {"ROCmdPressureLeft", "45.0"},
             {"ROCmdPressureRight", "165.0"}, {"ROMeasPumpPressureLeftScaled", "42.5"},
             {"ROMeasPumpPressureRightScaled", "158.0"},
+            // Its steering interface calibration idle, with its own word
+            // for that.
+            {"JD30TCalStatus", "0"}, {"JD30TCalStatusStr", "\"Ready to calibrate\""},
         };
         for (const auto& [label, value] : values)
             c.values[label] = value;

@@ -650,6 +650,14 @@ std::unique_ptr<QWidget> ProductLevelOf(int channel)
     PlanterImplementCurrent();
     ProductControlChannels();
     CKeltoConfig config;
+    // The container as the driver set it up (no field is open: the form
+    // edits the container): the bin of a blend's channel, filled to the
+    // top at each refill and topped up a tote at a time.
+    SProductLevelSettings bin;
+    bin.capacity = 2700.0;
+    bin.resetLevel = 2700.0;
+    bin.topupAmount = 1000.0;
+    config.SetProductLevelSettings(channel, bin);
     auto form = std::make_unique<KeltoChannelProductLevelDialog>();
     EXPECT_EQ(form->SetChannel(channel, config.GetChannelNode(channel)), 1) << "the form is not shown";
     return form;
@@ -661,6 +669,18 @@ std::unique_ptr<QWidget> VarietyEditWithVariety()
 {
     static CVariety variety;
     variety.SetName(QStringLiteral("Early hybrid 9614 treated"));
+    // What the driver recorded for it, in the units they work in: its
+    // coverage colour, the seed and the starter put down with it.
+    const bool metric = GetNumberFormatUnits() == 0;
+    variety.SetColour(qRgb(214, 160, 32));
+    CEventAttributes& attributes = variety.GetAttributes();
+    attributes.SetSeedVariety(QStringLiteral("Hybrid 9614"));
+    attributes.SetSeedRate(metric ? 84.0 : 34.0);
+    attributes.SetText(CEventAttributes::eSeedRateUnits, metric ? QStringLiteral("kS/ha") : QStringLiteral("kS/a"));
+    attributes.SetFertiliserType(QStringLiteral("Starter 10-34-0"));
+    attributes.SetFertiliserRate(metric ? 93.5 : 10.0);
+    attributes.SetText(CEventAttributes::eFertiliserRateUnits,
+                       metric ? QStringLiteral("L/ha") : QStringLiteral("gal/a"));
     auto form = std::make_unique<CVarietyEdit>();
     form->SetVariety(&variety);
     form->SetTitle(QCoreApplication::translate("VarietySetupDialog", "Variety Attributes"));
@@ -1217,6 +1237,24 @@ bool SteeringPageReadings(QWidget* form)
     return pwm && pwm->value() > 0;
 }
 
+// ---- forms of the in-use walk as a driver's set-up fills them ----------------
+
+// The vehicle settings as the steering setup's Settings opens them, with
+// the nudge step the driver set (two inches; nothing nudges by 0).
+SScreen VehicleSettingsAsTheDriverSetThem()
+{
+    SScreen screen = ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog");
+    screen.make = [] {
+        if (g_pPreferences)
+            g_pPreferences->m_nudgeIncrement.Set(0.0508);
+        Steering();
+        auto form = std::make_unique<CVehicleSettingsDialog>();
+        form->SetController(eSteeringPurposeVehicle);
+        return std::unique_ptr<QWidget>(form.release());
+    };
+    return screen;
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1389,7 +1427,7 @@ const SScreen kScreens[] = {
                     form.SetAccelerations(0.02f, -0.05f, 1.00f);
                     form.SetVehicleVoltage(13.8f);
                 })}}),
-    ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
+    VehicleSettingsAsTheDriverSetThem(),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     {"CVRNalveFlowCalibration", &OnTheBoomController<CVRNalveFlowCalibration>, {}},
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
