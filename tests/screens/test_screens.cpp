@@ -142,6 +142,7 @@
 #include "UseChecks.h"
 #include "ValueChecks.h"
 #include "EyeChecksB.h"
+#include "BarCaptionChecks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -461,7 +462,7 @@ protected:
             const FormChecks asShown = [&screen, &inUse, &chosen](QWidget* shown) {
                 QStringList faults = ValueFaults(shown);
                 faults << FieldCaptionGapFaults(shown) << CaptionLevelFaults(shown) << OneCountFaults(shown);
-                faults << RowFitFaults(shown) << MeasureWithoutUnitFaults(shown);
+                faults << RowFitFaults(shown) << MeasureWithoutUnitFaults(shown) << UncaptionedBarFaults(shown);
                 if (inUse && OnChosenPages(chosen))
                     faults << UnsetFaults(shown);
                 if (screen.extra)
@@ -1255,6 +1256,18 @@ SScreen VehicleSettingsAsTheDriverSetThem()
     return screen;
 }
 
+// The status items form as the display setup opens it, on the items the
+// driver chose: the default status places, and the local time and the
+// field's coverage in the information bar (System plugin items 14 and 4).
+std::unique_ptr<QWidget> StatusItemsAsTheDriverChoseThem()
+{
+    if (g_pPreferences) {
+        g_pPreferences->m_infoBarSlot1.Set(14);
+        g_pPreferences->m_infoBarSlot2.Set(4);
+    }
+    return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager()));
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1507,7 +1520,7 @@ const SScreen kScreens[] = {
     Form<VarietySetupDialog>("VarietySetupDialog"),
     Form<WrongPwdDialog>("WrongPwdDialog"),
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
-    {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
+    {"MapSetupDialog", &StatusItemsAsTheDriverChoseThem, {}},
     {"SelectPluginsDialog", &PluginsOfASteeredPlanter, {}},
     {"FormPointFeature",
      [] { return FeatureEditOf<FormPointFeature, CPointFeatureDictionary>(TypicalPointFeature()); },
