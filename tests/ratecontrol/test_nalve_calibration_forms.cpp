@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -280,6 +281,45 @@ TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
         GuiHarness::Click(send);
         Run(20, [&] { calibrate.onTimerTick(); });
         EXPECT_EQ(Sent(9, 2).back(), V(PressureCalibration(s.primary, 300.0, s.slope)));
+    }
+}
+
+// The measured pressure reads to the tenth the driver sets against a gauge,
+// in either system: the controller's whole kilopascals as they are, their
+// pounds per square inch to one decimal (not 39.5953), the unit beside it.
+TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
+{
+    GuiHarness::ModalWatchdog watchdog(30000);
+    g_pPreferences->m_nalvePressureSensorEnabled.Set(true);
+    Connect();
+    struct SCase
+    {
+        int units;
+        const char* unit;
+    };
+    for (const SCase& c : {SCase{0, "kPa"}, SCase{1, "psi"}}) {
+        SCOPED_TRACE(c.unit);
+        g_pPreferences->m_globalSettingsUnits.Set(c.units);
+        NalvePressureCalibrateDialog calibrate;
+        // The pump holds the line at 273 kPa (39.595 psi) while the form is open.
+        Run(3500, [&] {
+            Broadcast(kPressureSwitchPgn, V({0x11, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}));
+            calibrate.onTimerTick();
+        });
+        const QString text = calibrate.findChild<QLabel*>("pressure")->text();
+        EXPECT_EQ(calibrate.findChild<QLabel*>("pressureUnits")->text(), c.unit);
+        bool number = false;
+        const double shown = text.toDouble(&number);
+        ASSERT_TRUE(number) << text.toStdString();
+        const double kpa = driver->GetPressure1();
+        const double expected = c.units == 0 ? kpa : kpa / 6.894757;
+        EXPECT_NEAR(shown, expected, 0.05) << text.toStdString();
+        const int point = text.indexOf('.');
+        EXPECT_TRUE(point < 0 || text.size() - point - 1 <= 1) << text.toStdString() << " has more than one decimal";
+        // A whole reading shows no point at all.
+        if (std::fabs(expected - std::round(expected)) < 1e-9) {
+            EXPECT_LT(point, 0) << text.toStdString();
+        }
     }
 }
 
