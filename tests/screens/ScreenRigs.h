@@ -267,7 +267,8 @@ public:
         }
         const bool spraying = m_speed.load() > 0;
         const std::uint32_t valves = spraying ? m_slots.load() : 0u;
-        const std::uint16_t kPa = spraying ? 276 : 0;
+        // The pump builds the line's pressure while it runs, moving or not.
+        const std::uint16_t kPa = spraying || m_pumpRunning.load() ? 276 : 0;
         const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;
         const std::uint32_t mlPerHectare = spraying ? 187000u : 0u;
         // The boom switches (no logging switch) and the pressures.
@@ -280,6 +281,10 @@ public:
                                            Byte(mlPerHectare, 2), Byte(mlPerHectare, 3), 0xFF});
         SendMessage(kValveStatePgn, 255, {0xFF, 0xFF, 0xFF, 0xFF, Byte(valves, 0), Byte(valves, 1), 0xFF, 0xFF});
     }
+
+    // The sprayer parked with its pump running, as for a sensor's
+    // calibration against the gauge.
+    void RunPump(bool running) { m_pumpRunning = running; }
 
 protected:
     void OnRequest(int pgn, std::uint8_t from) override
@@ -311,6 +316,7 @@ private:
     static std::uint8_t Byte(std::uint32_t value, int n) { return static_cast<std::uint8_t>(value >> (8 * n)); }
 
     std::atomic<bool> m_identificationAsked{false};
+    std::atomic<bool> m_pumpRunning{false};
     std::atomic<int> m_speed{0};
     std::atomic<std::uint32_t> m_slots{0};
     std::uint64_t m_nextReport = 0;
@@ -380,6 +386,7 @@ public:
 
     CVRNalve& Driver() { return *m_driver; }
     CImplement& Boom() { return m_boom; }
+    CSwiftarmNode& Node() { return m_node; }
 
 private:
     void Step()

@@ -1268,6 +1268,15 @@ std::unique_ptr<QWidget> StatusItemsAsTheDriverChoseThem()
     return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager()));
 }
 
+// The sensor's calibration as its Recalibrate button opens it: the sprayer
+// parked with its pump running, so that the sensor reads the line's
+// pressure for the driver to set against the gauge.
+std::unique_ptr<QWidget> PressureCalibrationWithThePumpRunning()
+{
+    ScreenRigs::Swiftarm().Node().RunPump(true);
+    return OnTheBoomController<NalvePressureCalibrateDialog>();
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1488,7 +1497,7 @@ const SScreen kScreens[] = {
                         list->setCurrentRow(1);
                 }}}),
     Form<NalveErrorHistory>("NalveErrorHistory"),
-    When({"NalvePressureCalibrateDialog", &OnTheBoomController<NalvePressureCalibrateDialog>, {}},
+    When({"NalvePressureCalibrateDialog", &PressureCalibrationWithThePumpRunning, {}},
          [](QWidget* form) {
              // Connected, and the box's pressure reading shown.
              const auto* status = form->findChild<QLabel*>("status");
