@@ -205,15 +205,17 @@ TEST_F(NalveCalibration, FlowFormRecalibratesFromTheWizardsTest)
     COperationsManager::SetImplementSource(nullptr);
 }
 
+// A units system and what a form shows in it.
+struct SInUnits
+{
+    int units;
+    const char* shown;
+};
+
 TEST_F(NalveCalibration, ASensorsSlopeShowsToTheHundredthInEitherSystem)
 {
-    struct SCase
-    {
-        int units;
-        const char* shown;
-    };
     // 2.3207 mV/kPa, stored as 10000 / slope; 2.3207 x 6.894757 = 16.00 mV/psi.
-    for (const SCase& c : {SCase{0, "2.32 mV/kPa"}, SCase{1, "16.00 mV/psi"}}) {
+    for (const SInUnits& c : {SInUnits{0, "2.32 mV/kPa"}, SInUnits{1, "16.00 mV/psi"}}) {
         SCOPED_TRACE(c.units);
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
         g_pPreferences->m_nalvePresssureSlope.Set(CVRNalvePressureCalibration::StoredSlope(2.3207));
@@ -292,13 +294,9 @@ TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
     GuiHarness::ModalWatchdog watchdog(30000);
     g_pPreferences->m_nalvePressureSensorEnabled.Set(true);
     Connect();
-    struct SCase
-    {
-        int units;
-        const char* unit;
-    };
-    for (const SCase& c : {SCase{0, "kPa"}, SCase{1, "psi"}}) {
-        SCOPED_TRACE(c.unit);
+    // The unit beside the reading in each system.
+    for (const SInUnits& c : {SInUnits{0, "kPa"}, SInUnits{1, "psi"}}) {
+        SCOPED_TRACE(c.shown);
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
         NalvePressureCalibrateDialog calibrate;
         // The pump holds the line at 273 kPa (39.595 psi) while the form is open.
@@ -307,7 +305,7 @@ TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
             calibrate.onTimerTick();
         });
         const QString text = calibrate.findChild<QLabel*>("pressure")->text();
-        EXPECT_EQ(calibrate.findChild<QLabel*>("pressureUnits")->text(), c.unit);
+        EXPECT_EQ(calibrate.findChild<QLabel*>("pressureUnits")->text(), c.shown);
         bool number = false;
         const double shown = text.toDouble(&number);
         ASSERT_TRUE(number) << text.toStdString();
