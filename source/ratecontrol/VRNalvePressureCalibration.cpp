@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -263,7 +264,10 @@ void NalvePressureCalibrateDialog::onTimerTick()
                 } else {
                     const double kpa = m_usePrimary ? m_nalve->GetPressure1() : m_nalve->GetPressure2();
                     const double shown = kpa >= 1e308 ? kpa : CUnitsTranslation::Units().PressureToDisplay(kpa);
-                    pressure->setText(kpa >= 1e308 ? tr("n/a") : QString::number(shown, 'g', 6));
+                    // To the tenth the driver can set against a gauge, whole
+                    // figures without a point: 39.6 psi, 273 kPa, 100 psi.
+                    const double tenths = kpa >= 1e308 ? kpa : std::round(shown * 10.0) / 10.0 + 0.0;
+                    pressure->setText(kpa >= 1e308 ? tr("n/a") : QString::number(tenths, 'g', 6));
                     if (kpa >= 1e308)
                         pressureUnits->clear();
                     else

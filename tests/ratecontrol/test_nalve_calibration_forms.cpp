@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -204,15 +205,17 @@ TEST_F(NalveCalibration, FlowFormRecalibratesFromTheWizardsTest)
     COperationsManager::SetImplementSource(nullptr);
 }
 
+// A units system and what a form shows in it.
+struct SInUnits
+{
+    int units;
+    const char* shown;
+};
+
 TEST_F(NalveCalibration, ASensorsSlopeShowsToTheHundredthInEitherSystem)
 {
-    struct SCase
-    {
-        int units;
-        const char* shown;
-    };
     // 2.3207 mV/kPa, stored as 10000 / slope; 2.3207 x 6.894757 = 16.00 mV/psi.
-    for (const SCase& c : {SCase{0, "2.32 mV/kPa"}, SCase{1, "16.00 mV/psi"}}) {
+    for (const SInUnits& c : {SInUnits{0, "2.32 mV/kPa"}, SInUnits{1, "16.00 mV/psi"}}) {
         SCOPED_TRACE(c.units);
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
         g_pPreferences->m_nalvePresssureSlope.Set(CVRNalvePressureCalibration::StoredSlope(2.3207));
@@ -280,6 +283,41 @@ TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
         GuiHarness::Click(send);
         Run(20, [&] { calibrate.onTimerTick(); });
         EXPECT_EQ(Sent(9, 2).back(), V(PressureCalibration(s.primary, 300.0, s.slope)));
+    }
+}
+
+// The measured pressure reads to the tenth the driver sets against a gauge,
+// in either system: the controller's whole kilopascals as they are, their
+// pounds per square inch to one decimal (not 39.5953), the unit beside it.
+TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
+{
+    GuiHarness::ModalWatchdog watchdog(30000);
+    g_pPreferences->m_nalvePressureSensorEnabled.Set(true);
+    Connect();
+    // The unit beside the reading in each system.
+    for (const SInUnits& c : {SInUnits{0, "kPa"}, SInUnits{1, "psi"}}) {
+        SCOPED_TRACE(c.shown);
+        g_pPreferences->m_globalSettingsUnits.Set(c.units);
+        NalvePressureCalibrateDialog calibrate;
+        // The pump holds the line at 273 kPa (39.595 psi) while the form is open.
+        Run(3500, [&] {
+            Broadcast(kPressureSwitchPgn, V({0x11, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}));
+            calibrate.onTimerTick();
+        });
+        const QString text = calibrate.findChild<QLabel*>("pressure")->text();
+        EXPECT_EQ(calibrate.findChild<QLabel*>("pressureUnits")->text(), c.shown);
+        bool number = false;
+        const double shown = text.toDouble(&number);
+        ASSERT_TRUE(number) << text.toStdString();
+        const double kpa = driver->GetPressure1();
+        const double expected = c.units == 0 ? kpa : kpa / 6.894757;
+        EXPECT_NEAR(shown, expected, 0.05) << text.toStdString();
+        const int point = text.indexOf('.');
+        EXPECT_TRUE(point < 0 || text.size() - point - 1 <= 1) << text.toStdString() << " has more than one decimal";
+        // A whole reading shows no point at all.
+        if (std::fabs(expected - std::round(expected)) < 1e-9) {
+            EXPECT_LT(point, 0) << text.toStdString();
+        }
     }
 }
 

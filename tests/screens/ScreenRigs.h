@@ -283,7 +283,8 @@ public:
         // Product flows only through the valves it opens.
         const bool spraying = m_speed.load() > 0 && m_slots.load() != 0;
         const std::uint32_t valves = spraying ? m_slots.load() : 0u;
-        const std::uint16_t kPa = spraying ? 276 : 0;
+        // The pump builds the line's pressure while it runs, moving or not.
+        const std::uint16_t kPa = spraying || m_pumpRunning.load() ? 276 : 0;
         const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;
         const std::uint32_t mlPerHectare = spraying ? 187000u : 0u;
         // The boom switches, the logging (master) switch on while the
@@ -297,6 +298,10 @@ public:
                                            Byte(mlPerHectare, 2), Byte(mlPerHectare, 3), 0xFF});
         SendMessage(kValveStatePgn, 255, {0xFF, 0xFF, 0xFF, 0xFF, Byte(valves, 0), Byte(valves, 1), 0xFF, 0xFF});
     }
+
+    // The sprayer parked with its pump running, as for a sensor's
+    // calibration against the gauge.
+    void RunPump(bool running) { m_pumpRunning = running; }
 
 protected:
     void OnRequest(int pgn, std::uint8_t from) override
@@ -329,6 +334,7 @@ private:
 
     std::vector<std::vector<std::uint8_t>> m_errors;
     std::atomic<bool> m_identificationAsked{false};
+    std::atomic<bool> m_pumpRunning{false};
     std::atomic<int> m_speed{0};
     std::atomic<std::uint32_t> m_slots{0};
     std::uint64_t m_nextReport = 0;
@@ -400,6 +406,7 @@ public:
     CImplement& Boom() { return m_boom; }
     // The controller reports an error at its next step.
     void ReportError(std::uint16_t code, std::uint16_t reason, std::int32_t data) { m_node.QueueError(code, reason, data); }
+    CSwiftarmNode& Node() { return m_node; }
 
 private:
     void Step()
@@ -571,6 +578,9 @@ public:
             {"ROCmdYawRate", "1.8"}, {"ROFiltYawRate", "1.6"}, {"ROCmdPressureLeft", "45.0"},
             {"ROCmdPressureRight", "165.0"}, {"ROMeasPumpPressureLeftScaled", "42.5"},
             {"ROMeasPumpPressureRightScaled", "158.0"},
+            // Its steering interface calibration idle, with its own word
+            // for that.
+            {"JD30TCalStatus", "0"}, {"JD30TCalStatusStr", "\"Ready to calibrate\""},
         };
         for (const auto& [label, value] : values)
             c.values[label] = value;

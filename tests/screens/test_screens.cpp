@@ -178,6 +178,7 @@
 #include "UseChecks.h"
 #include "ValueChecks.h"
 #include "EyeChecksB.h"
+#include "BarCaptionChecks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -506,7 +507,7 @@ protected:
                 QStringList faults = ValueFaults(shown);
                 faults << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 faults << MeasureWithoutUnitFaults(shown);
-                faults << ColumnLineFaults(shown);
+                faults << ColumnLineFaults(shown) << UncaptionedBarFaults(shown);
                 if (inUse && OnChosenPages(chosen))
                     faults << UnsetFaults(shown) << EmptyValueFaults(shown);
                 if (screen.extra)
@@ -695,6 +696,14 @@ std::unique_ptr<QWidget> ProductLevelOf(int channel)
     PlanterImplementCurrent();
     ProductControlChannels();
     CKeltoConfig config;
+    // The container as the driver set it up (no field is open: the form
+    // edits the container): the bin of a blend's channel, filled to the
+    // top at each refill and topped up a tote at a time.
+    SProductLevelSettings bin;
+    bin.capacity = 2700.0;
+    bin.resetLevel = 2700.0;
+    bin.topupAmount = 1000.0;
+    config.SetProductLevelSettings(channel, bin);
     auto form = std::make_unique<KeltoChannelProductLevelDialog>();
     EXPECT_EQ(form->SetChannel(channel, config.GetChannelNode(channel)), 1) << "the form is not shown";
     return form;
@@ -706,6 +715,18 @@ std::unique_ptr<QWidget> VarietyEditWithVariety()
 {
     static CVariety variety;
     variety.SetName(QStringLiteral("Early hybrid 9614 treated"));
+    // What the driver recorded for it, in the units they work in: its
+    // coverage colour, the seed and the starter put down with it.
+    const bool metric = GetNumberFormatUnits() == 0;
+    variety.SetColour(qRgb(214, 160, 32));
+    CEventAttributes& attributes = variety.GetAttributes();
+    attributes.SetSeedVariety(QStringLiteral("Hybrid 9614"));
+    attributes.SetSeedRate(metric ? 84.0 : 34.0);
+    attributes.SetText(CEventAttributes::eSeedRateUnits, metric ? QStringLiteral("kS/ha") : QStringLiteral("kS/a"));
+    attributes.SetFertiliserType(QStringLiteral("Starter 10-34-0"));
+    attributes.SetFertiliserRate(metric ? 93.5 : 10.0);
+    attributes.SetText(CEventAttributes::eFertiliserRateUnits,
+                       metric ? QStringLiteral("L/ha") : QStringLiteral("gal/a"));
     auto form = std::make_unique<CVarietyEdit>();
     form->SetVariety(&variety);
     form->SetTitle(QCoreApplication::translate("VarietySetupDialog", "Variety Attributes"));
@@ -2358,6 +2379,45 @@ void SelectFieldOnTheCard()
     CField::SetFieldChooser(nullptr);
 }
 
+// ---- forms of the in-use walk as a driver's set-up fills them ----------------
+
+// The vehicle settings as the steering setup's Settings opens them, with
+// the nudge step the driver set (two inches; nothing nudges by 0).
+SScreen VehicleSettingsAsTheDriverSetThem()
+{
+    SScreen screen = ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog");
+    screen.make = [] {
+        if (g_pPreferences)
+            g_pPreferences->m_nudgeIncrement.Set(0.0508);
+        Steering();
+        auto form = std::make_unique<CVehicleSettingsDialog>();
+        form->SetController(eSteeringPurposeVehicle);
+        return std::unique_ptr<QWidget>(form.release());
+    };
+    return screen;
+}
+
+// The status items form as the display setup opens it, on the items the
+// driver chose: the default status places, and the local time and the
+// field's coverage in the information bar (System plugin items 14 and 4).
+std::unique_ptr<QWidget> StatusItemsAsTheDriverChoseThem()
+{
+    if (g_pPreferences) {
+        g_pPreferences->m_infoBarSlot1.Set(14);
+        g_pPreferences->m_infoBarSlot2.Set(4);
+    }
+    return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager()));
+}
+
+// The sensor's calibration as its Recalibrate button opens it: the sprayer
+// parked with its pump running, so that the sensor reads the line's
+// pressure for the driver to set against the gauge.
+std::unique_ptr<QWidget> PressureCalibrationWithThePumpRunning()
+{
+    ScreenRigs::Swiftarm().Node().RunPump(true);
+    return OnTheBoomController<NalvePressureCalibrateDialog>();
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -2590,7 +2650,7 @@ const SScreen kScreens[] = {
                     form.SetAccelerations(0.02f, -0.05f, 1.00f);
                     form.SetVehicleVoltage(13.8f);
                 })}}),
-    ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
+    VehicleSettingsAsTheDriverSetThem(),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     {"CVRNalveFlowCalibration", &OnTheBoomController<CVRNalveFlowCalibration>, {}},
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
@@ -2642,7 +2702,7 @@ const SScreen kScreens[] = {
                         list->setCurrentRow(1);
                 }}}),
     OpenedBy("NalveErrorHistory", "NalveErrorHistory", &OpenNalveFaultLog),
-    When({"NalvePressureCalibrateDialog", &OnTheBoomController<NalvePressureCalibrateDialog>, {}},
+    When({"NalvePressureCalibrateDialog", &PressureCalibrationWithThePumpRunning, {}},
          [](QWidget* form) {
              // Connected, and the box's pressure reading shown.
              const auto* status = form->findChild<QLabel*>("status");
@@ -2686,7 +2746,7 @@ const SScreen kScreens[] = {
              {VarietiesAssignedToRows()}),
     OpenedBy("WrongPwdDialog", "WrongPwdDialog", &AWrongAdminPassword),
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
-    {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
+    {"MapSetupDialog", &StatusItemsAsTheDriverChoseThem, {}},
     {"SelectPluginsDialog", &PluginsOfASteeredPlanter, {}},
     {"FormPointFeature",
      [] { return FeatureEditOf<FormPointFeature, CPointFeatureDictionary>(TypicalPointFeature()); },

@@ -111,6 +111,9 @@ ManualGuidancePlugin::ManualGuidancePlugin(int type)
 {
     for (const char* caption : kItemCaptions)
         m_infoItems.Append(new CInfoItem(Tr(caption)));
+    // Its picture from the start, as every plugin's: the plugin selection
+    // shows it beside the name before the plugin has ever run.
+    m_icon = Pictures::Load(IconName());
 }
 
 ManualGuidancePlugin::~ManualGuidancePlugin()

@@ -69,10 +69,13 @@ MapSetupDialog::MapSetupDialog(CPluginManager* plugins, QWidget* parent, const c
     m_pTimeout = Combo(this, "comboBoxTimeout", QRect(112, 96, 118, 45));
     for (int i = 0; i < 5; ++i)
         m_pTimeout->addItem(QString());
-    m_pInfoBar1 = ReadOnlyLine(this, "infoBar1", QRect(328, 40, 129, 32));
-    m_pInfoBar2 = ReadOnlyLine(this, "infoBar2", QRect(472, 40, 129, 32));
-    m_pSetInfoBar1 = FormWidgets::Button(this, QString(), "setInfoBarButton1", QRect(344, 88, 96, 48));
-    m_pSetInfoBar2 = FormWidgets::Button(this, QString(), "setInfoBarButton2", QRect(488, 88, 96, 48));
+    // The two information-bar places wide enough for the longest item name
+    // an active plugin offers, as the status places are, each with its
+    // button under its middle, clear of the timeout.
+    m_pInfoBar1 = ReadOnlyLine(this, "infoBar1", QRect(224, 40, 200, 32));
+    m_pInfoBar2 = ReadOnlyLine(this, "infoBar2", QRect(432, 40, 200, 32));
+    m_pSetInfoBar1 = FormWidgets::Button(this, QString(), "setInfoBarButton1", QRect(276, 88, 96, 48));
+    m_pSetInfoBar2 = FormWidgets::Button(this, QString(), "setInfoBarButton2", QRect(484, 88, 96, 48));
     m_pItemsLabel = FormWidgets::Label(this, QString(), "infoItemsLabel", QRect(336, 147, 224, 32));
     m_pSlots = new QListWidget(this);
     m_pSlots->setObjectName("infoSlots");

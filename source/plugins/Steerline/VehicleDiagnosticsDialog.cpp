@@ -330,13 +330,16 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     groupBoxPressure = new QGroupBox(groupBoxSteering);
     groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
     groupBoxPressure->setGeometry(10, 108, 220, 166);
-    // Desired pressures left and right on the top row, measured below.
-    progressBarCmdPressure1 = bar(groupBoxPressure, "progressBarCmdPressure1", QRect(8, 30, 94, 20), 300, false);
-    progressBarCmdPressure2 = bar(groupBoxPressure, "progressBarCmdPressure2", QRect(108, 30, 94, 20), 300, false);
-    textLabelCmdPressure1 = readout(groupBoxPressure, "textLabelCmdPressure1", QRect(8, 54, 94, 24));
-    textLabelCmdPressure2 = readout(groupBoxPressure, "textLabelCmdPressure2", QRect(108, 54, 94, 24));
-    progressBarMeasPressure1 = bar(groupBoxPressure, "progressBarMeasPressure1", QRect(8, 110, 94, 20), 300, false);
-    progressBarMeasPressure2 = bar(groupBoxPressure, "progressBarMeasPressure2", QRect(108, 110, 94, 20), 300, false);
+    // Desired pressures left and right on the top row, measured below, each
+    // row under its own caption: four bars alone do not say which is which.
+    textLabel6_2 = readout(groupBoxPressure, "textLabel6_2", QRect(8, 20, 194, 20));
+    progressBarCmdPressure1 = bar(groupBoxPressure, "progressBarCmdPressure1", QRect(8, 42, 94, 20), 300, false);
+    progressBarCmdPressure2 = bar(groupBoxPressure, "progressBarCmdPressure2", QRect(108, 42, 94, 20), 300, false);
+    textLabelCmdPressure1 = readout(groupBoxPressure, "textLabelCmdPressure1", QRect(8, 64, 94, 24));
+    textLabelCmdPressure2 = readout(groupBoxPressure, "textLabelCmdPressure2", QRect(108, 64, 94, 24));
+    textLabel7_2 = readout(groupBoxPressure, "textLabel7_2", QRect(8, 90, 194, 20));
+    progressBarMeasPressure1 = bar(groupBoxPressure, "progressBarMeasPressure1", QRect(8, 112, 94, 20), 300, false);
+    progressBarMeasPressure2 = bar(groupBoxPressure, "progressBarMeasPressure2", QRect(108, 112, 94, 20), 300, false);
     textLabelMeasPressure1 = readout(groupBoxPressure, "textLabelMeasPressure1", QRect(8, 134, 94, 24));
     textLabelMeasPressure2 = readout(groupBoxPressure, "textLabelMeasPressure2", QRect(108, 134, 94, 24));
     textLabel1_2 = readout(groupBoxSteering, "textLabel1_2", QRect(240, 116, 90, 22));
@@ -420,6 +423,8 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabel2->setText(tr("PWM Left"));
     textLabel6->setText(tr("Desired"));
     textLabel7->setText(tr("Actual"));
+    textLabel6_2->setText(tr("Desired"));
+    textLabel7_2->setText(tr("Actual"));
     groupBoxDetails->setTitle(QString());
     for (int i = 0; i < kDetailSlots; ++i) {
         m_Details[i].box->setTitle(QStringLiteral("Detail%1").arg(i + 1));

@@ -269,6 +269,9 @@ private:
     QLabel* textLabelHeading = nullptr;
     QLabel* textLabelVehicleDirection = nullptr;
     QLabel* textLabel7 = nullptr;
+    // The captions of the valve pressure rows.
+    QLabel* textLabel6_2 = nullptr;
+    QLabel* textLabel7_2 = nullptr;
     QLabel* textLabelCmdAngleYawRate = nullptr;
     QLabel* textLabelMeasAngleYawRate = nullptr;
     CReadOnlySlider* m_pDesiredSlider = nullptr;

@@ -80,7 +80,7 @@ void CNalvePlugin::SetDriverMaker(DriverMaker maker)
     g_maker.store(maker);
 }
 
-CNalvePlugin::CNalvePlugin() : CPlugin("Swiftarm", kType, QPixmap())
+CNalvePlugin::CNalvePlugin() : CPlugin("Swiftarm", kType, Pictures::Load(QStringLiteral("nalve_icon.png")))
 {
     for (const SItemKind& item : kItems)
         m_infoItems.Append(new CInfoItem(Tr(item.name)));
@@ -107,7 +107,7 @@ INalveDriver* CNalvePlugin::CreateController(const QString& name)
 
 void CNalvePlugin::start()
 {
-    // The tabs' icon, once the application can load pictures.
+    // The tabs' icon, when the pictures were not there at construction.
     if (m_icon.isNull())
         m_icon = Pictures::Load(QStringLiteral("nalve_icon.png"));
     // The controller manager owns a driver from the plugin's previous start

@@ -167,6 +167,17 @@ protected:
         ADD_FAILURE() << "no row " << plugin.toStdString() << "/" << item.toStdString();
     }
     QPushButton* B(const char* name) const { return form->findChild<QPushButton*>(name); }
+    // No two of the controls overlap.
+    static void ExpectApart(const QList<QWidget*>& placed)
+    {
+        for (int a = 0; a < placed.size(); ++a)
+            for (int b = a + 1; b < placed.size(); ++b) {
+                ASSERT_NE(placed[a], nullptr) << a;
+                ASSERT_NE(placed[b], nullptr) << b;
+                EXPECT_FALSE(placed[a]->geometry().intersects(placed[b]->geometry()))
+                    << placed[a]->objectName().toStdString() << " " << placed[b]->objectName().toStdString();
+            }
+    }
 
     LoggedTempRoot root;
     CPreferences preferences;
@@ -337,11 +348,46 @@ TEST_F(MapSetupTest, TheLongestItemNamesStandWholeInThePlacesAndTheTree)
         }
     }
     const QList<QWidget*> placed = {places, form->findChild<QWidget*>("pixmapLabel3"), B("setItemButton"), tree};
-    for (int a = 0; a < placed.size(); ++a)
-        for (int b = a + 1; b < placed.size(); ++b) {
-            ASSERT_NE(placed[a], nullptr);
-            ASSERT_NE(placed[b], nullptr);
-            EXPECT_FALSE(placed[a]->geometry().intersects(placed[b]->geometry()))
-                << placed[a]->objectName().toStdString() << " " << placed[b]->objectName().toStdString();
+    ExpectApart(placed);
+}
+
+// The information bar's two places show the chosen item's name whole, as
+// the status places do, and stand clear of the other controls and of the
+// screen's edge, each with its button under it.
+TEST_F(MapSetupTest, TheLongestItemNamesStandWholeInTheInformationBarPlaces)
+{
+    const QStringList names = {"Coverage Percent", "Event Coverage Distance", "P Vertical Error Estimate",
+                               "Implement L/R Offset"};
+    manager.addPlugin(new TestPlugin("Long", 4, names, true));
+    Open();
+    struct SPlace
+    {
+        const char* place;
+        const char* button;
+    };
+    for (const SPlace& p : {SPlace{"infoBar1", "setInfoBarButton1"}, SPlace{"infoBar2", "setInfoBarButton2"}}) {
+        SCOPED_TRACE(p.place);
+        auto* edit = form->findChild<QLineEdit*>(p.place);
+        QPushButton* button = B(p.button);
+        ASSERT_TRUE(edit && button);
+        // A line edit draws its text inside its frame, two pixels in.
+        const int room =
+            edit->contentsRect().width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) - 4;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            Choose("Long", name);
+            button->click();
+            ASSERT_EQ(edit->text(), name);
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(name), room);
         }
+        EXPECT_TRUE(QRect(0, 0, 640, 480).contains(edit->geometry()));
+        EXPECT_GE(button->geometry().left(), edit->geometry().left());
+        EXPECT_LE(button->geometry().right(), edit->geometry().right());
+        EXPECT_GT(button->geometry().top(), edit->geometry().bottom());
+    }
+    const QList<QWidget*> placed = {form->findChild<QWidget*>("infoBar1"), form->findChild<QWidget*>("infoBar2"),
+                                    B("setInfoBarButton1"), B("setInfoBarButton2"),
+                                    form->findChild<QWidget*>("comboBoxTimeout"),
+                                    form->findChild<QWidget*>("textLabelTimeout"), form->findChild<QWidget*>("infoItemsLabel")};
+    ExpectApart(placed);
 }

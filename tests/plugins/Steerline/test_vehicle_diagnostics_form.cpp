@@ -610,6 +610,49 @@ TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressure
     EXPECT_EQ(pwm1->value(), 3);
 }
 
+// The valve pressure box holds two rows of two bars: the driver reads
+// which row is the commanded and which the measured pressure from the
+// caption right above each row, inside the box.
+TEST_F(VehicleDiagnosticsTest, EachValvePressureRowStandsUnderItsOwnCaption)
+{
+    Open(1);
+    QGroupBox* pressures = Box("groupBoxPressure");
+    ASSERT_TRUE(pressures);
+    struct SCase
+    {
+        const char* caption;
+        const char* text;
+        const char* bars[2];
+        const char* readouts[2];
+    };
+    for (const SCase& c :
+         {SCase{"textLabel6_2", "Desired", {"progressBarCmdPressure1", "progressBarCmdPressure2"},
+                {"textLabelCmdPressure1", "textLabelCmdPressure2"}},
+          SCase{"textLabel7_2", "Actual", {"progressBarMeasPressure1", "progressBarMeasPressure2"},
+                {"textLabelMeasPressure1", "textLabelMeasPressure2"}}}) {
+        SCOPED_TRACE(c.caption);
+        auto* caption = pressures->findChild<QLabel*>(c.caption);
+        ASSERT_TRUE(caption) << "the row has no caption";
+        EXPECT_EQ(caption->text(), QString(c.text));
+        EXPECT_TRUE(caption->isVisibleTo(pressures));
+        EXPECT_TRUE(pressures->rect().contains(caption->geometry()));
+        for (int side = 0; side < 2; ++side) {
+            auto* bar = pressures->findChild<QProgressBar*>(c.bars[side]);
+            auto* readout = pressures->findChild<QLabel*>(c.readouts[side]);
+            ASSERT_TRUE(bar && readout);
+            // Right above its bars, clear of them, the bars' readouts below.
+            EXPECT_LE(caption->geometry().bottom(), bar->geometry().top());
+            EXPECT_LT(bar->geometry().top() - caption->geometry().bottom(), 8);
+            EXPECT_LE(bar->geometry().bottom(), readout->geometry().top());
+            EXPECT_LE(caption->geometry().left(), bar->geometry().left());
+        }
+        // A caption is not drawn over the other row's readouts.
+        for (const char* readout : {"textLabelCmdPressure1", "textLabelCmdPressure2"})
+            EXPECT_FALSE(caption->geometry().intersects(pressures->findChild<QLabel*>(readout)->geometry()))
+                << readout;
+    }
+}
+
 TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOfAnEarlierRecord)
 {
     Open(1);

@@ -1,9 +1,12 @@
 // The choice of the active plugins: which selections may be closed, which
 // plugin may be added next and why not, and the "active" values each move
 // writes.
+#include "plugins/ManualGuidance/ManualGuidancePlugin.h"
+#include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemForms.h"
+#include "plugins/VRControl/NalvePlugin.h"
 #include "core/GUI/IdListItems.h"
 #include "utilities/Configuration.h"
 
@@ -151,6 +154,38 @@ TEST_F(PluginSelectionTest, EveryPluginsNameStandsInLineWithOrWithoutAPicture)
             EXPECT_FALSE(list->item(i)->icon().isNull());
             EXPECT_EQ(list->item(i)->icon().actualSize(list->iconSize()), list->iconSize());
         }
+    }
+}
+
+// The plugins that load their pictures when they first run show them in the
+// selection before that too: a driver choosing them sees each row with its
+// picture, as the other plugins' rows.
+TEST_F(PluginSelectionTest, PluginsThatHaveNotRunYetShowTheirOwnPictures)
+{
+    ASSERT_TRUE(InstallPictures({"manual_guidance_icon.png", "nalve_icon.png", "pd_control_icon.png"}));
+    // The manager owns them.
+    CPluginManager manager;
+    manager.addPlugin(new ManualGuidancePlugin(2));
+    manager.addPlugin(new CNalvePlugin());
+    manager.addPlugin(new CKeltoPlugin());
+    for (CPlugin* plugin : manager.getPlugins()) {
+        SCOPED_TRACE(plugin->name(0).toStdString());
+        EXPECT_FALSE(plugin->icon(0).isNull()) << "no picture before the plugin has run";
+        m_nodes.push_back(std::make_unique<ConfigItem>(plugin->name(0).toStdString()));
+        plugin->setConfiguration(m_nodes.back().get());
+    }
+    // In the form: each row's picture is the plugin's own, not a blank.
+    SelectPluginsDialog form(&manager);
+    QListWidget* inactive = form.GetInactiveList();
+    ASSERT_EQ(inactive->count(), manager.getPlugins().size());
+    for (int i = 0; i < inactive->count(); ++i) {
+        SCOPED_TRACE(inactive->item(i)->text().toStdString());
+        const QImage shown = inactive->item(i)->icon().pixmap(inactive->iconSize()).toImage();
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; ++y)
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = qAlpha(shown.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << "the row's picture is blank";
     }
 }
 
