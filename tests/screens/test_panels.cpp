@@ -625,11 +625,14 @@ protected:
     {
         return dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf(name)));
     }
-    // The blade standing at the height, as its receiver gives it: RTK fixed
-    // at the good level, from the blade's receiver.
+    // The blade standing at the height, as its receiver gives it at work
+    // (RTK fixed, its HDOP and age of correction) at the good level, from
+    // the blade's receiver.
     static std::shared_ptr<SNavDataMessage> StandingBlade(double height, int counter = 0)
     {
-        SGPSData blade = LongFix(eGPSQualityRTKFixed, height);
+        SGPSData blade = TypicalFix();
+        const LLAPoint at = blade.m_Position.GetLLA();
+        blade.m_Position = CPosition(LLAPoint{at.latitude, at.longitude, height}, true);
         blade.m_QualityLevel = 3;
         blade.m_DataSource = 2;
         blade.m_Speed = 0.0;
