@@ -64,9 +64,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,9 +121,10 @@ const SConfiguration kConfigurations[] = {
 // per port.
 const char* const kReceiverSerials[2] = {"4417A02215", "4417A03561"};
 
-// The home screen's texts of the plugins with a receiver: each receiver on
-// its port named as it identified itself (its model and serial number),
-// none still connecting.
+// The home screen's texts of the plugins with a device in the cab: each
+// receiver on its port named as it identified itself (its model and serial
+// number), none still connecting, nor the steering controller or the
+// planter master of a configuration that has them.
 QStringList HomeReceiverFaults(const QWidget& home, const SConfiguration& configuration)
 {
     QString shown;
@@ -131,6 +134,12 @@ QStringList HomeReceiverFaults(const QWidget& home, const SConfiguration& config
     QStringList faults;
     if (shown.contains(QLatin1String("Connecting to Receiver")))
         faults << "the home screen still reads \"Connecting to Receiver\"";
+    // The steering controller and the planter master, where the cab has
+    // them, named as connected.
+    if (configuration.steering && shown.contains(QLatin1String("Connecting to Steerline")))
+        faults << "the home screen still reads \"Connecting to Steerline\"";
+    if (configuration.productMaster && shown.contains(QLatin1String("Connecting to Multi-Application Control")))
+        faults << "the home screen still reads \"Connecting to Multi-Application Control\"";
     const ReceiverTest::SKOLPScript script;
     const QString model = CGPSReceiver::GetModelName(script.machineId, script.productId);
     if (shown.count(model) != static_cast<int>(configuration.receivers.size()))
@@ -505,6 +514,17 @@ protected:
         }
         if (configuration.steering) {
             ScreenRigs::CSteeringRig::Script(m_controller);
+            // The controller's own RTK receiver, as it describes it, on the
+            // network of the base the walk's fixes are corrected by.
+            for (const auto& [label, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                     {"RORcvrTypeString", "\"Internal RTK\""},
+                     {"ROGPSVersion", "4.20"},
+                     {"RORcvrSerialNumberString", "\"4417A04410\""},
+                     {"RORcvrOmniStarIDString", "\"\""},
+                     {"gct", "8"},
+                     {"rnie", "42"}})
+                m_controller.values[label] = value;
+            CSystem::getConfigRoot()->setInt("plugins.Steerline.gps.selected_correction_type", eCorrectionRTK);
             m_steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], m_controller);
             m_steering->Start();
         }
@@ -674,15 +694,24 @@ protected:
 
         // The home screen with the status rows of the running plugins: it
         // reads them each time it is shown.
-        // The receivers on the ports have identified themselves once their
-        // rows name them (the display connects to each in a few seconds).
+        // The devices on the ports and the bus have answered once their rows
+        // name them and the receivers have been configured (the display
+        // connects to each in a few seconds), as the driver finds the home
+        // screen after starting the display.
         m_screen = name + "-home";
         root.ShowWindow(root.GetRunScreen());
         root.ShowWindow(root.GetHomeWindow());
         QWidget* home = root.GetHomeWindow();
         ASSERT_NE(home, nullptr);
-        EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return HomeReceiverFaults(*home, configuration).isEmpty(); },
-                                             ScaledTimeoutMs(30000)));
+        auto answered = [&] {
+            for (const auto& receiver : m_receivers)
+                if (!receiver->configured)
+                    return false;
+            return HomeReceiverFaults(*home, configuration).isEmpty();
+        };
+        EXPECT_TRUE(GuiHarness::ProcessUntil(answered, ScaledTimeoutMs(30000)));
+        root.ShowWindow(root.GetRunScreen());
+        root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
         Fail(HomeReceiverFaults(*home, configuration));
         Fail(FaultsOnEveryPage(&root, m_checks));
@@ -1146,7 +1175,7 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
     const auto& [configuration, from] = GetParam();
     const int to = from == 0 ? 1 : 0;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, from));
-    GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+    GuiHarness::PublishAndProcess(Record(TypicalFix(), -9.87), 100);
 
     // Each blade's offset and its up arrow, by the panels' own names.
     struct SOffsetCase
