@@ -140,6 +140,9 @@ QStringList HomeReceiverFaults(const QWidget& home, const SConfiguration& config
         faults << "the home screen still reads \"Connecting to Steerline\"";
     if (configuration.productMaster && shown.contains(QLatin1String("Connecting to Multi-Application Control")))
         faults << "the home screen still reads \"Connecting to Multi-Application Control\"";
+    // Nor a reading the devices have not given yet.
+    if (shown.contains(QLatin1String("n/a")))
+        faults << "the home screen reads \"n/a\" where a device has not answered";
     const ReceiverTest::SKOLPScript script;
     const QString model = CGPSReceiver::GetModelName(script.machineId, script.productId);
     if (shown.count(model) != static_cast<int>(configuration.receivers.size()))
