@@ -141,7 +141,7 @@ QStringList HomeReceiverFaults(const QWidget& home, const SConfiguration& config
     if (configuration.productMaster && shown.contains(QLatin1String("Connecting to Multi-Application Control")))
         faults << "the home screen still reads \"Connecting to Multi-Application Control\"";
     // Nor a reading the devices have not given yet.
-    if (shown.contains(QLatin1String("n/a")))
+    if (shown.contains(QLatin1String("n/a"), Qt::CaseInsensitive))
         faults << "the home screen reads \"n/a\" where a device has not answered";
     const ReceiverTest::SKOLPScript script;
     const QString model = CGPSReceiver::GetModelName(script.machineId, script.productId);
@@ -517,9 +517,13 @@ protected:
         }
         if (configuration.steering) {
             ScreenRigs::CSteeringRig::Script(m_controller);
-            // The controller's own RTK receiver, as it describes it, on the
-            // network of the base the walk's fixes are corrected by.
+            // The date of the controller's software, and its own RTK
+            // receiver as it describes it, on the network of the base the
+            // walk's fixes are corrected by.
             for (const auto& [label, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                     {"AppVerCVYear", "2025"},
+                     {"AppVerCVMonth", "3"},
+                     {"AppVerCVDay", "14"},
                      {"RORcvrTypeString", "\"Internal RTK\""},
                      {"ROGPSVersion", "4.20"},
                      {"RORcvrSerialNumberString", "\"4417A04410\""},
