@@ -211,6 +211,19 @@ void Activate(const SConfiguration& configuration)
     }
 }
 
+// A fix as an RTK receiver gives it at work, the fix the pictures show: the
+// day's fix of the walk (RTK fixed, 14 satellites, HDOP 0.8, VDOP 1.2, a
+// 1.2 s old correction) with the quality its GGA sentence carried.
+SGPSData AtWork()
+{
+    SGPSData fix = TypicalFix();
+    fix.m_NMEAQuality = 4; // GGA: RTK fixed
+    return fix;
+}
+// The vehicle's cross-track error at work, twelve centimetres left of the
+// line (the walk's other records stand far off it for the longest texts).
+constexpr double kWorkingCrossTrack = -0.12;
+
 // The GPS status panels shown on the run screen against the fix they were
 // last given: each reads its age of correction as the units write it, and
 // its satellites.
@@ -657,7 +670,7 @@ protected:
     // the blade's receiver.
     static std::shared_ptr<SNavDataMessage> StandingBlade(double height, int counter = 0)
     {
-        SGPSData blade = TypicalFix();
+        SGPSData blade = AtWork();
         const LLAPoint at = blade.m_Position.GetLLA();
         blade.m_Position = CPosition(LLAPoint{at.latitude, at.longitude, height}, true);
         blade.m_QualityLevel = 3;
@@ -740,8 +753,8 @@ protected:
         Fail(TabFaults(root));
         // The picture with the fix a receiver gives at work: the GPS panels
         // read its age of correction.
-        GuiHarness::PublishAndProcess(Record(TypicalFix(), -9.87), 100);
-        Fail(GPSPanelReadingFaults(root, TypicalFix()));
+        GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
+        Fail(GPSPanelReadingFaults(root, AtWork()));
         WritePicture(&root, name + "-run", unitsName);
         // And each page of the run screen's tabs, one picture each.
         for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
@@ -789,8 +802,8 @@ protected:
             }
             // Pictured with the fix of a receiver at work: its GGA's
             // satellites, HDOP and age and its GSA's VDOP as it gave them.
-            const SGPSData atWork = TypicalFix();
-            panel->OnGuidanceData(Record(atWork, -9.87).get());
+            const SGPSData atWork = AtWork();
+            panel->OnGuidanceData(Record(atWork, kWorkingCrossTrack).get());
             GuiHarness::ProcessEvents(20);
             Fail(FaultsOnEveryPage(dialog, m_checks));
             Fail(GPSDialogReadingFaults(*dialog, atWork));
@@ -804,7 +817,7 @@ protected:
             BenchAndShowTheBenchmark(root, name, unitsName);
 
         // The home screen with the field open, as the driver goes back to it.
-        GuiHarness::PublishAndProcess(Record(TypicalFix(), -9.87), 100);
+        GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
         m_screen = name + "-home-field";
         root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
@@ -1182,7 +1195,7 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
     const auto& [configuration, from] = GetParam();
     const int to = from == 0 ? 1 : 0;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, from));
-    GuiHarness::PublishAndProcess(Record(TypicalFix(), -9.87), 100);
+    GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
 
     // Each blade's offset and its up arrow, by the panels' own names.
     struct SOffsetCase
