@@ -1,8 +1,11 @@
 // The run screen's panels and the home screen as the program shows them at
 // 640 x 480, in metric and in imperial units: the root window is made and
 // the system started as the program does it, with the plugins of one
-// configuration the plugin selection allows; a GPS fix of every quality on a
-// guidance line is fed in, and the run screen is checked with each of its
+// configuration the plugin selection allows, and the devices of the cab
+// answering on its ports and bus (the binary receivers on the ports their
+// setups name, the steering controller, the planter master); a GPS fix of
+// every quality on a guidance line is fed in, pictured as an RTK receiver
+// gives it at work, and the run screen is checked with each of its
 // side and bottom tab pages (and their own pages) shown in turn, with the
 // lightbar, the status panels and the run buttons (the checks of
 // ScreenChecks.h). So are the information dialogs of the GPS status panels,
