@@ -548,6 +548,8 @@ protected:
                      {"rnie", "42"}})
                 m_controller.values[label] = value;
             CSystem::getConfigRoot()->setInt("plugins.Steerline.gps.selected_correction_type", eCorrectionRTK);
+            // The driver's nudge step of five centimetres.
+            g_pPreferences->m_nudgeIncrement.Set(0.05);
             m_steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], m_controller);
             m_steering->Start();
         }
