@@ -1,8 +1,11 @@
 // The run screen's panels and the home screen as the program shows them at
 // 640 x 480, in metric and in imperial units: the root window is made and
 // the system started as the program does it, with the plugins of one
-// configuration the plugin selection allows; a GPS fix of every quality on a
-// guidance line is fed in, and the run screen is checked with each of its
+// configuration the plugin selection allows, and the devices of the cab
+// answering on its ports and bus (the binary receivers on the ports their
+// setups name, the steering controller, the planter master); a GPS fix of
+// every quality on a guidance line is fed in, pictured as an RTK receiver
+// gives it at work, and the run screen is checked with each of its
 // side and bottom tab pages (and their own pages) shown in turn, with the
 // lightbar, the status panels and the run buttons (the checks of
 // ScreenChecks.h). So are the information dialogs of the GPS status panels,
@@ -46,6 +49,7 @@
 #include "ValueChecks.h"
 #include "EyeChecksB.h"
 #include "PtySteeringPeer.h"
+#include "../core/Receiver/ScriptedKOLPPeer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,9 +67,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,27 +79,86 @@ namespace {
 using namespace ScreenChecks;
 using namespace ScreenSetUp;
 
+// A plugin's binary GPS receiver and the port its receiver setup names for
+// it (0 is P4, 1 is P5).
+struct SReceiverOnPort
+{
+    const char* plugin;
+    int port;
+};
+
 // The plugins of one display, besides System and Mapping (always active),
 // as the plugin selection lets them be chosen together: at most two on the
 // serial ports, one rate controller, no rate control beside levelling.
 // The configurations with steering have the tractor's steering controller
-// answering on P4; product control has its planter master on the CAN bus.
+// answering on P4; product control has its planter master on the CAN bus;
+// the guidance and levelling plugins without steering have their binary
+// receivers on the ports their setups name.
 struct SConfiguration
 {
     std::string name;
     std::vector<const char*> plugins;
     bool steering = false;
     bool productMaster = false;
+    std::vector<SReceiverOnPort> receivers;
 };
 
 const SConfiguration kConfigurations[] = {
-    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}, true},
-    {"ProductControl", {"Steerline", "Multi-Application Control"}, true, true},
-    {"ManualGuidanceBoomControlAndProductivity", {"Manual Guidance", "Swiftarm", "Productivity Monitoring"}},
-    {"Levelling", {"Gradeon", "Tandem/Dual", "Gradeon Survey/Design"}},
-    {"ImplementGuidanceAndSerialRateControl", {"Implement Guidance", "Serial Rate Control"}},
-    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true},
+    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}, true, false, {}},
+    {"ProductControl", {"Steerline", "Multi-Application Control"}, true, true, {}},
+    {"ManualGuidanceBoomControlAndProductivity",
+     {"Manual Guidance", "Swiftarm", "Productivity Monitoring"},
+     false,
+     false,
+     {{"Manual Guidance", 0}}},
+    {"Levelling", {"Gradeon", "Tandem/Dual", "Gradeon Survey/Design"}, false, false, {{"Gradeon", 0}, {"Tandem/Dual", 1}}},
+    {"ImplementGuidanceAndSerialRateControl",
+     {"Implement Guidance", "Serial Rate Control"},
+     false,
+     false,
+     {{"Implement Guidance", 0}}},
+    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true, false, {}},
 };
+
+// The receivers' serial numbers, as their options reports carry them: one
+// per port.
+const char* const kReceiverSerials[2] = {"4417A02215", "4417A03561"};
+
+// The home screen's texts of the plugins with a device in the cab: each
+// receiver on its port named as it identified itself (its model and serial
+// number), none still connecting, nor the steering controller or the
+// planter master of a configuration that has them.
+QStringList HomeReceiverFaults(const QWidget& home, const SConfiguration& configuration)
+{
+    QString shown;
+    for (const QLabel* label : home.findChildren<QLabel*>())
+        if (label->isVisibleTo(&home))
+            shown += label->text() + "\n";
+    QStringList faults;
+    if (shown.contains(QLatin1String("Connecting to Receiver")))
+        faults << "the home screen still reads \"Connecting to Receiver\"";
+    // The steering controller and the planter master, where the cab has
+    // them, named as connected.
+    if (configuration.steering && shown.contains(QLatin1String("Connecting to Steerline")))
+        faults << "the home screen still reads \"Connecting to Steerline\"";
+    if (configuration.productMaster && shown.contains(QLatin1String("Connecting to Multi-Application Control")))
+        faults << "the home screen still reads \"Connecting to Multi-Application Control\"";
+    // Nor a reading the devices have not given yet.
+    if (shown.contains(QLatin1String("n/a"), Qt::CaseInsensitive))
+        faults << "the home screen reads \"n/a\" where a device has not answered";
+    const ReceiverTest::SKOLPScript script;
+    const QString model = CGPSReceiver::GetModelName(script.machineId, script.productId);
+    if (shown.count(model) != static_cast<int>(configuration.receivers.size()))
+        faults << "the home screen names " + QString::number(shown.count(model)) + " receivers \"" + model +
+                      "\" of the " + QString::number(configuration.receivers.size()) + " on the ports";
+    for (const SReceiverOnPort& receiver : configuration.receivers) {
+        const QString serial = QStringLiteral("Serial Number: ") + kReceiverSerials[receiver.port];
+        if (!shown.contains(serial))
+            faults << QString::fromLatin1(receiver.plugin) + "'s receiver on port " + QString::number(receiver.port) +
+                          " is not read as \"" + serial + "\"";
+    }
+    return faults;
+}
 
 // A configuration in each units system (0 metric, 1 feet and inches), each
 // in a program of its own as the display starts in one.
@@ -124,6 +189,14 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"Levelling-run-benchmark", "is drawn over its CGDGradeIndicator", "the message's rows at the map's bottom"},
 };
 
+// The count of decimals a reading is written with (none without a point).
+int DecimalsOf(const QString& text)
+{
+    static const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
+    const QRegularExpressionMatch match = decimals.match(text);
+    return match.hasMatch() ? static_cast<int>(match.captured(1).size()) : 0;
+}
+
 // The plugins' "active" switches for the configuration, as the plugin
 // selection stores them.
 void Activate(const SConfiguration& configuration)
@@ -139,6 +212,66 @@ void Activate(const SConfiguration& configuration)
             active = active || name == QLatin1String(wanted);
         root->setBool("plugins." + name.toStdString() + ".active", active);
     }
+}
+
+// A fix as an RTK receiver gives it at work, the fix the pictures show: the
+// day's fix of the walk (RTK fixed, 14 satellites, HDOP 0.8, VDOP 1.2, a
+// 1.2 s old correction) with the quality its GGA sentence carried.
+SGPSData AtWork()
+{
+    SGPSData fix = TypicalFix();
+    fix.m_NMEAQuality = 4; // GGA: RTK fixed
+    return fix;
+}
+// The vehicle's cross-track error at work, twelve centimetres left of the
+// line (the walk's other records stand far off it for the longest texts).
+constexpr double kWorkingCrossTrack = -0.12;
+
+// The GPS status panels shown on the run screen against the fix they were
+// last given: each reads its age of correction as the units write it, and
+// its satellites.
+QStringList GPSPanelReadingFaults(const QWidget& root, const SGPSData& fix)
+{
+    QStringList faults;
+    CUnitsConverter units;
+    PreferenceAccess::ApplyUnitsPreference(units);
+    const QString age = units.FormatDuration(fix.m_CorrectionAge, 3);
+    int panels = 0;
+    for (QFrame* frame : root.findChildren<QFrame*>()) {
+        auto* panel = dynamic_cast<CGPSStatusPanel*>(frame);
+        if (!panel || !panel->isVisibleTo(&root))
+            continue;
+        ++panels;
+        const auto* shown = panel->findChild<QLabel*>(QStringLiteral("ageLabel"));
+        if (!shown || shown->text() != age)
+            faults << panel->objectName() + " reads the age of correction \"" + (shown ? shown->text() : QString()) +
+                          "\" where the receiver gave " + age;
+    }
+    if (panels == 0)
+        faults << "no GPS status panel is shown";
+    return faults;
+}
+
+// A GPS information dialog's rows against the fix it was given: the
+// satellites, HDOP, VDOP and age the receiver's sentences carried.
+QStringList GPSDialogReadingFaults(const CGPSInfoDialog& dialog, const SGPSData& fix)
+{
+    CUnitsConverter units;
+    PreferenceAccess::ApplyUnitsPreference(units);
+    const std::pair<int, QString> rows[] = {
+        {CGPSInfoDialog::eSatellites, QString::number(fix.m_NumSatellites)},
+        {CGPSInfoDialog::eHDOP, QString::number(static_cast<double>(fix.m_HDOP), 'f', 1)},
+        {CGPSInfoDialog::eVDOP, QString::number(static_cast<double>(fix.m_VDOP), 'f', 1)},
+        {CGPSInfoDialog::eAge, units.FormatDuration(fix.m_CorrectionAge, 3)},
+    };
+    QStringList faults;
+    for (const auto& [row, expected] : rows) {
+        const QLabel* shown = dialog.ValueLabel(row);
+        if (!shown || shown->text() != expected)
+            faults << dialog.objectName() + "'s row " + QString::number(row) + " reads \"" +
+                          (shown ? shown->text() : QString()) + "\" where the receiver gave " + expected;
+    }
+    return faults;
 }
 
 // An information item's texts against the room the overlay and the bar
@@ -337,8 +470,11 @@ protected:
     }
     void TearDown() override
     {
-        // A test that ended early still leaves the program stopped.
+        // A test that ended early still leaves the program stopped, and the
+        // levelling plugin on its own clock.
         StopTheProgram();
+        if (m_benchClockStepped)
+            CGradeonPlugin::SetClockForTest(nullptr);
         GuiHarness::CloseModals();
         FPL_ltp_clear_origin();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -387,6 +523,7 @@ protected:
         // walk expects it on the map.
         m_programBoxes = TapTheProgramsBoxes();
         Activate(configuration);
+        ASSERT_NO_FATAL_FAILURE(ReceiversOnTheirPorts(configuration));
 
         // The root window's key and Run times follow a stepped clock.
         // The controllers there before the program, as in the cab.
@@ -396,6 +533,23 @@ protected:
         }
         if (configuration.steering) {
             ScreenRigs::CSteeringRig::Script(m_controller);
+            // The date of the controller's software, and its own RTK
+            // receiver as it describes it, on the network of the base the
+            // walk's fixes are corrected by.
+            for (const auto& [label, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                     {"AppVerCVYear", "2025"},
+                     {"AppVerCVMonth", "3"},
+                     {"AppVerCVDay", "14"},
+                     {"RORcvrTypeString", "\"Internal RTK\""},
+                     {"ROGPSVersion", "4.20"},
+                     {"RORcvrSerialNumberString", "\"4417A04410\""},
+                     {"RORcvrOmniStarIDString", "\"\""},
+                     {"gct", "8"},
+                     {"rnie", "42"}})
+                m_controller.values[label] = value;
+            CSystem::getConfigRoot()->setInt("plugins.Steerline.gps.selected_correction_type", eCorrectionRTK);
+            // The driver's nudge step of five centimetres.
+            g_pPreferences->m_nudgeIncrement.Set(0.05);
             m_steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], m_controller);
             m_steering->Start();
         }
@@ -411,6 +565,39 @@ protected:
         }
         GuiHarness::ProcessEvents(200);
         m_now += 3000; // Run counts from three seconds after the start
+    }
+
+    // Each plugin's binary receiver on the port its setup names, as the
+    // receiver setup stores it, answering the display as the receiver does
+    // (its identification, options with its serial number, RTK corrections
+    // and network id). Its NMEA output is off: the walk gives the display
+    // its fixes as the guidance's records, of every quality, on its own
+    // line, and the home screen reads only what the receiver says of itself.
+    void ReceiversOnTheirPorts(const SConfiguration& configuration)
+    {
+        ConfigItem* root = CSystem::getConfigRoot();
+        ASSERT_NE(root, nullptr);
+        for (const SReceiverOnPort& receiver : configuration.receivers) {
+            ASSERT_TRUE(receiver.port == 0 || receiver.port == 1) << receiver.plugin;
+            const std::string gps = "plugins." + std::string(receiver.plugin) + ".gps.";
+            root->setInt(gps + "selected_receiver_type", 0);
+            root->setInt(gps + "port", receiver.port);
+            root->setInt(gps + "selected_correction_type", eCorrectionRTK);
+            const std::string device = GetPortDeviceName(receiver.port).toStdString();
+            PtyPeer& line = m_ports[device == "/dev/ttyS0" ? 0 : 1];
+            auto peer = std::make_unique<ReceiverTest::ScriptedKOLPPeer>(line);
+            // An RTK receiver with the OmniSTAR services on offer besides
+            // (its options report then carries its serial number).
+            ReceiverTest::SKOLPScript script;
+            script.serial = kReceiverSerials[receiver.port];
+            script.omniByte = 0;
+            script.rtkByte = 1;
+            script.correctionSource = 6; // RTK
+            script.streamsFixes = false;
+            peer->SetScript(script);
+            peer->Start(Platform::Path(device));
+            m_receivers.push_back(std::move(peer));
+        }
     }
 
     // Closed without its summary, as a removed card closes it; the system
@@ -433,6 +620,7 @@ protected:
         CSystem::stop();
         GuiHarness::ProcessEvents(50);
         m_steering.reset();
+        m_receivers.clear();
         m_master.reset();
         m_root.reset();
         CRootWindow::SetClock(nullptr);
@@ -468,6 +656,59 @@ protected:
         GuiHarness::ProcessEvents(100);
     }
 
+    // The program started in the units and Run pressed: the run screen up
+    // with its field open.
+    void StartWithTheFieldOpen(const SConfiguration& configuration, int units)
+    {
+        StartTheProgram(configuration, units);
+        ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    }
+
+    // The levelling plugin of the name: the primary blade's, or the
+    // tandem's second blade.
+    static CGradeonPlugin* Levelling(const char* name = "Gradeon")
+    {
+        return dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf(name)));
+    }
+    // The blade standing at the height, as its receiver gives it at work
+    // (RTK fixed, its HDOP and age of correction) at the good level, from
+    // the blade's receiver.
+    static std::shared_ptr<SNavDataMessage> StandingBlade(double height, int counter = 0)
+    {
+        SGPSData blade = AtWork();
+        const LLAPoint at = blade.m_Position.GetLLA();
+        blade.m_Position = CPosition(LLAPoint{at.latitude, at.longitude, height}, true);
+        blade.m_QualityLevel = 3;
+        blade.m_DataSource = 2;
+        blade.m_Speed = 0.0;
+        blade.m_FixCounter = counter;
+        return Record(blade, 0.0);
+    }
+    // Bench pressed on the levelling panel, the plugin's clock stepped by
+    // the test from then on (TearDown gives the plugin its own again): each
+    // StepTheBench is a tenth of a second more of the blade standing at the
+    // field's height. Null, with a failure, when the panel has no Bench.
+    QPushButton* PressBench()
+    {
+        CGradeonPlugin* plugin = Levelling();
+        QPushButton* bench = plugin && plugin->GetControlPanel()
+                                 ? plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton")
+                                 : nullptr;
+        if (!bench) {
+            ADD_FAILURE() << "the levelling panel has no Bench";
+            return nullptr;
+        }
+        CGradeonPlugin::SetClockForTest([] { return s_benchClock; });
+        m_benchClockStepped = true;
+        bench->click();
+        return bench;
+    }
+    void StepTheBench()
+    {
+        s_benchClock += 100;
+        GuiHarness::PublishAndProcess(StandingBlade(76.5, ++m_benchFixes), 2);
+    }
+
     // The home screen, Run, the run screen with its data and the panels'
     // dialogs, with the system started.
     void Walk(const SConfiguration& configuration, CRootWindow& root, const char* unitsName)
@@ -478,10 +719,26 @@ protected:
 
         // The home screen with the status rows of the running plugins: it
         // reads them each time it is shown.
+        // The devices on the ports and the bus have answered once their rows
+        // name them and the receivers have been configured (the display
+        // connects to each in a few seconds), as the driver finds the home
+        // screen after starting the display.
         m_screen = name + "-home";
         root.ShowWindow(root.GetRunScreen());
         root.ShowWindow(root.GetHomeWindow());
+        QWidget* home = root.GetHomeWindow();
+        ASSERT_NE(home, nullptr);
+        auto answered = [&] {
+            for (const auto& receiver : m_receivers)
+                if (!receiver->configured)
+                    return false;
+            return HomeReceiverFaults(*home, configuration).isEmpty();
+        };
+        EXPECT_TRUE(GuiHarness::ProcessUntil(answered, ScaledTimeoutMs(30000)));
+        root.ShowWindow(root.GetRunScreen());
+        root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
+        Fail(HomeReceiverFaults(*home, configuration));
         Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-home", unitsName);
 
@@ -499,8 +756,10 @@ protected:
             }
         }
         Fail(TabFaults(root));
-        // The picture with a good fix at the field's height.
-        GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+        // The picture with the fix a receiver gives at work: the GPS panels
+        // read its age of correction.
+        GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
+        Fail(GPSPanelReadingFaults(root, AtWork()));
         WritePicture(&root, name + "-run", unitsName);
         // And each page of the run screen's tabs, one picture each.
         for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
@@ -545,9 +804,15 @@ protected:
                 CUnitsConverter units;
                 PreferenceAccess::ApplyUnitsPreference(units);
                 EXPECT_EQ(dialog->ValueLabel(CGPSInfoDialog::eAltitude)->text(), units.FormatLength(altitude, 2, true));
-                if (altitude > 0.0)
-                    WritePicture(dialog, name + "-" + panel->objectName(), unitsName);
             }
+            // Pictured with the fix of a receiver at work: its GGA's
+            // satellites, HDOP and age and its GSA's VDOP as it gave them.
+            const SGPSData atWork = AtWork();
+            panel->OnGuidanceData(Record(atWork, kWorkingCrossTrack).get());
+            GuiHarness::ProcessEvents(20);
+            Fail(FaultsOnEveryPage(dialog, m_checks));
+            Fail(GPSDialogReadingFaults(*dialog, atWork));
+            WritePicture(dialog, name + "-" + panel->objectName(), unitsName);
             dialog->hide();
         }
 
@@ -557,10 +822,11 @@ protected:
             BenchAndShowTheBenchmark(root, name, unitsName);
 
         // The home screen with the field open, as the driver goes back to it.
-        GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+        GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
         m_screen = name + "-home-field";
         root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
+        Fail(HomeReceiverFaults(*home, configuration));
         Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-home-field", unitsName);
         // And as a dealer sees it, in administration mode.
@@ -570,6 +836,7 @@ protected:
             root.ShowWindow(root.GetRunScreen());
             root.ShowWindow(root.GetHomeWindow());
             GuiHarness::ProcessEvents(50);
+            Fail(HomeReceiverFaults(*home, configuration));
             Fail(FaultsOnEveryPage(&root, m_checks));
             WritePicture(&root, name + "-home-admin", unitsName);
             app->SetAdminMode(false);
@@ -614,22 +881,10 @@ protected:
     // shows the notice of the master benchmark there.
     void BenchAndShowTheBenchmark(CRootWindow& root, const QString& name, const char* unitsName)
     {
-        auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
-        ASSERT_NE(plugin, nullptr);
-        QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
+        QPushButton* bench = PressBench();
         ASSERT_NE(bench, nullptr);
-        static qint64 clock = 0;
-        CGradeonPlugin::SetClockForTest([] { return clock; });
-        SGPSData blade = LongFix(2, 76.5);
-        blade.m_QualityLevel = 3;
-        blade.m_DataSource = 2;
-        blade.m_Speed = 0.0;
-        bench->click();
-        for (int tenth = 0; tenth < 320 && bench->isChecked(); ++tenth) {
-            clock += 100;
-            blade.m_FixCounter = tenth + 1;
-            GuiHarness::PublishAndProcess(Record(blade, 0.0), 2);
-        }
+        for (int tenth = 0; tenth < 320 && bench->isChecked(); ++tenth)
+            StepTheBench();
         EXPECT_FALSE(bench->isChecked()) << "the bench did not end";
         IRunScreenMap* map = root.GetRunScreen()->GetMainMap();
         IMessageOverlay* message = map ? map->MessageOverlay() : nullptr;
@@ -657,7 +912,6 @@ protected:
         m_screen = name + "-run-benchmark";
         Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-run-benchmark", unitsName);
-        CGradeonPlugin::SetClockForTest(nullptr);
     }
 
     // The units switched as the driver switches them: Display Setup's
@@ -813,8 +1067,14 @@ protected:
     std::unique_ptr<ScreenRigs::CPlanterMasterOnTheBus> m_master;
     SteeringTest::CScriptedSteeringController m_controller;
     std::unique_ptr<SteeringTest::CPtySteeringPeer> m_steering;
+    std::vector<std::unique_ptr<ReceiverTest::ScriptedKOLPPeer>> m_receivers;
     std::unique_ptr<CRootWindow> m_root;
     qint64 m_now = 5000000;
+    // The levelling plugin's clock while the test steps it (from one
+    // bench to the next, never back).
+    static inline qint64 s_benchClock = 0;
+    bool m_benchClockStepped = false;
+    int m_benchFixes = 0;
 };
 
 TEST_P(RunScreen, PanelsFitAt640x480)
@@ -834,8 +1094,7 @@ TEST_P(RunScreen, InfoItemsShowTheNewUnitsAtOnce)
     const SConfiguration& configuration = std::get<0>(GetParam());
     const int from = std::get<1>(GetParam());
     const int to = from == 0 ? 1 : 0;
-    StartTheProgram(configuration, from);
-    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, from));
 
     // Paused, as the driver pauses at the line: the bar shows the distance
     // to the pause position.
@@ -940,9 +1199,8 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
 {
     const auto& [configuration, from] = GetParam();
     const int to = from == 0 ? 1 : 0;
-    StartTheProgram(configuration, from);
-    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
-    GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, from));
+    GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
 
     // Each blade's offset and its up arrow, by the panels' own names.
     struct SOffsetCase
@@ -958,14 +1216,9 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
     };
     const QRegularExpression inFrom(QString::fromUtf8(from == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
     const QRegularExpression inTo(QString::fromUtf8(to == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
-    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
-    auto decimalsOf = [&decimals](const QString& text) {
-        const QRegularExpressionMatch match = decimals.match(text);
-        return match.hasMatch() ? match.captured(1).size() : 0;
-    };
     for (const SOffsetCase& entry : cases) {
         SCOPED_TRACE(std::string(entry.plugin) + " " + entry.label);
-        auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf(entry.plugin)));
+        CGradeonPlugin* plugin = Levelling(entry.plugin);
         ASSERT_NE(plugin, nullptr);
         QWidget* panel = plugin->GetControlPanel();
         ASSERT_NE(panel, nullptr);
@@ -997,7 +1250,7 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
             << stepped.toStdString() << " after the step";
         EXPECT_NE(stepped, zero) << "the step did not move the offset";
         EXPECT_FALSE(stepped.contains(QLatin1Char('-'))) << stepped.toStdString() << ": the blade went up";
-        EXPECT_EQ(decimalsOf(stepped), decimalsOf(zero)) << "\"" << zero.toStdString() << "\" and \""
+        EXPECT_EQ(DecimalsOf(stepped), DecimalsOf(zero)) << "\"" << zero.toStdString() << "\" and \""
                                                            << stepped.toStdString() << "\"";
         // Whole: the text within the label, no key of the panel over it.
         EXPECT_LE(label->fontMetrics().horizontalAdvance(stepped), label->contentsRect().width())
@@ -1023,9 +1276,8 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
 TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 {
     const auto& [configuration, units] = GetParam();
-    StartTheProgram(configuration, units);
-    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
-    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
+    CGradeonPlugin* plugin = Levelling();
     ASSERT_NE(plugin, nullptr);
     auto itemNamed = [](const char* name) -> CInfoItem* {
         for (const auto& [owner, item] : ItemsOfTheActivePlugins())
@@ -1039,18 +1291,6 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
     ASSERT_NE(offset, nullptr);
     altitude->SetVisible(true);
     offset->SetVisible(true);
-    auto bladeAt = [](double height) {
-        SGPSData blade = LongFix(2, height);
-        blade.m_QualityLevel = 3;
-        blade.m_DataSource = 2;
-        blade.m_Speed = 0.0;
-        return Record(blade, 0.0);
-    };
-    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
-    auto decimalsOf = [&decimals](const QString& text) {
-        const QRegularExpressionMatch match = decimals.match(text);
-        return match.hasMatch() ? match.captured(1).size() : 0;
-    };
     QPushButton* up = plugin->GetControlPanel()->findChild<QPushButton*>("gdOffsetUp");
     ASSERT_NE(up, nullptr);
     struct SReading
@@ -1069,7 +1309,7 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
             if (reading.step)
                 GuiHarness::Click(up);
             for (int fix = 0; fix < 3; ++fix)
-                GuiHarness::PublishAndProcess(bladeAt(reading.height), 50);
+                GuiHarness::PublishAndProcess(StandingBlade(reading.height), 50);
             texts << reading.item->GetValue();
         }
         SCOPED_TRACE(pair[0].item->GetName().toStdString() + ": \"" + texts.join("\", \"").toStdString() + "\"");
@@ -1077,7 +1317,7 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
         const QRegularExpression own(QString::fromUtf8(units == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
         for (const QString& text : texts)
             EXPECT_TRUE(own.match(text).hasMatch()) << text.toStdString();
-        EXPECT_EQ(decimalsOf(texts[0]), decimalsOf(texts[1]));
+        EXPECT_EQ(DecimalsOf(texts[0]), DecimalsOf(texts[1]));
     }
     StopTheProgram();
 }
@@ -1090,28 +1330,16 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
 {
     const auto& [configuration, units] = GetParam();
-    StartTheProgram(configuration, units);
-    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
-    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
-    ASSERT_NE(plugin, nullptr);
-    QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
-    ASSERT_NE(bench, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     IRunScreenMap* map = m_root->GetRunScreen()->GetMainMap();
     auto* message = map ? dynamic_cast<CMessageOverlay*>(map->MessageOverlay()) : nullptr;
     ASSERT_NE(message, nullptr);
-    static qint64 clock = 0;
-    CGradeonPlugin::SetClockForTest([] { return clock; });
-    SGPSData blade = LongFix(2, 76.5);
-    blade.m_QualityLevel = 3;
-    blade.m_DataSource = 2;
-    blade.m_Speed = 0.0;
-    bench->click();
+    QPushButton* bench = PressBench();
+    ASSERT_NE(bench, nullptr);
     const QRegularExpression count(QStringLiteral("Count: (\\d+)"));
     QString heading;
     for (int tenth = 0; tenth < 200 && bench->isChecked(); ++tenth) {
-        clock += 100;
-        blade.m_FixCounter = tenth + 1;
-        GuiHarness::PublishAndProcess(Record(blade, 0.0), 2);
+        StepTheBench();
         const QRegularExpressionMatch shown = count.match(message->GetHeading());
         if (message->IsShown() && shown.hasMatch() && shown.captured(1).toInt() >= 10) {
             heading = message->DrawnHeading();
@@ -1152,7 +1380,6 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
         }
     }
     bench->click();
-    CGradeonPlugin::SetClockForTest(nullptr);
     GuiHarness::CloseModals();
     StopTheProgram();
 }

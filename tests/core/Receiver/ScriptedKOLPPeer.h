@@ -74,6 +74,7 @@ struct SKOLPScript
     std::string maker = "Scripted"; // in the product text answering a break
     bool silent = false;            // answers nothing, not even the break
     bool answerConfigRequest = true; // the first 0xBB request
+    bool streamsFixes = true;        // NMEA once configured (off: its output switched off)
 };
 
 class ScriptedKOLPPeer : public ScriptedPeer
@@ -295,7 +296,7 @@ private:
             body.push_back(0);
             Reply(0x8F, body);
             m_lastFix = Clock::now();
-        } else if (configured) {
+        } else if (configured && Script().streamsFixes) {
             char body[128];
             std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
                           m_fix % 60);
