@@ -314,7 +314,7 @@ constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14
 inline SGPSData LongFix(int quality, double altitude)
 {
     SGPSData fix;
-    fix.m_Position = CPosition(LLAPoint{-33.95, -151.31, altitude}, true);
+    fix.m_Position = CPosition(LLAPoint{-33.95, 151.31, altitude}, true);
     fix.m_GPSQuality = quality;
     fix.m_NumSatellites = 24;
     fix.m_HDOP = 99.9f;
@@ -332,7 +332,7 @@ inline SGPSData LongFix(int quality, double altitude)
 inline SGPSData TypicalFix()
 {
     SGPSData fix;
-    fix.m_Position = CPosition(LLAPoint{-33.8652, -151.2064, 76.5}, true);
+    fix.m_Position = CPosition(LLAPoint{-33.8652, 151.2064, 76.5}, true);
     fix.m_GPSQuality = 2; // RTK fixed
     fix.m_NumSatellites = 14;
     fix.m_HDOP = 0.8f;

@@ -775,7 +775,7 @@ std::unique_ptr<QWidget> PlaneEditOnABenchedSite()
 {
     static CGradeonSystem site;
     if (site.GetNumBenchmarks() < 3) {
-        const LLAPoint master{-33.8652, -151.2064, 76.5};
+        const LLAPoint master{-33.8652, 151.2064, 76.5};
         const double metreOfLatitude = 111320.0;
         const double metreOfLongitude = metreOfLatitude * std::cos(master.latitude * M_PI / 180.0);
         site.SetOrigin(CPosition(master, true));
@@ -956,14 +956,14 @@ std::unique_ptr<QWidget> GPSStatusWithAFix()
     form->setCaptionPrefix(QStringLiteral("Steerline"));
     form->setController(&Steering().Manager());
     form->setPositionSource(eSteeringPurposeVehicle);
-    FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
     PublishRecord(TypicalFix(), 0.04);
     return form;
 }
 
 void PublishTypicalFix(QWidget*)
 {
-    FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
     PublishRecord(TypicalFix(), 0.04);
 }
 
@@ -1180,7 +1180,7 @@ Fills GPSStatusFills()
     for (const double altitude : {76.5, -1234.567}) {
         for (int quality = 0; quality < kQualityCodes; ++quality)
             fills.push_back([quality, altitude](QWidget*) {
-                FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+                FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
                 PublishRecord(LongFix(quality, altitude));
                 FPL_ltp_clear_origin();
             });
