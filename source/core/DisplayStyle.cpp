@@ -1,6 +1,7 @@
 #include "core/DisplayStyle.h"
 
 #include <QPainter>
+#include <QProgressBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -58,6 +59,17 @@ QPalette CDisplayStyle::DisplayPalette()
 void CDisplayStyle::polish(QPalette& palette)
 {
     palette = DisplayPalette();
+}
+
+void CDisplayStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // A bar's percentage is written as every other percentage of the
+    // display, the number and its unit a blank apart ("40 %"); a bar given
+    // a format of its own keeps it.
+    auto* bar = qobject_cast<QProgressBar*>(widget);
+    if (bar && bar->format() == QLatin1String("%p%"))
+        bar->setFormat(QStringLiteral("%p %"));
 }
 
 void CDisplayStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

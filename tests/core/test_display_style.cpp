@@ -1,5 +1,6 @@
 // The display's own style: how it draws a drop-down's choice, with and
-// without the focus, enabled and greyed.
+// without the focus, enabled and greyed, and how a bar writes its
+// percentage.
 
 #include "core/DisplayStyle.h"
 
@@ -7,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
@@ -71,4 +73,24 @@ TEST_F(GuiTest, ADropDownWithTheFocusDrawsItsChoiceAsTheOthersDo)
                                                                   QPalette::Text);
         EXPECT_TRUE(Colours(focused).count(text.rgb())) << "no pixel in the text colour " << text.name().toStdString();
     }
+}
+
+// A bar writes its percentage as the display's other percentages are
+// written; one with a format of its own keeps it.
+TEST_F(GuiTest, ABarsPercentageStandsABlankAfterItsNumber)
+{
+    CDisplayStyle style;
+    QProgressBar plain;
+    QProgressBar own;
+    own.setFormat(QStringLiteral("%v of %m"));
+    for (QProgressBar* bar : {&plain, &own}) {
+        bar->setRange(0, 100);
+        bar->setValue(40);
+        bar->setStyle(&style);
+        bar->ensurePolished();
+    }
+    EXPECT_EQ(plain.text().toStdString(), "40 %");
+    EXPECT_EQ(own.text().toStdString(), "40 of 100");
+    plain.setStyle(nullptr);
+    own.setStyle(nullptr);
 }
