@@ -33,6 +33,9 @@ public:
     // driver watches): messages drawn over the map stay off it. Empty for
     // an item that may be covered.
     virtual QRect KeepClear() const { return QRect(); }
+    // An item drawn over every other item of its widget, whenever it was
+    // added (a message the driver must read whole).
+    virtual bool DrawnOverOthers() const { return false; }
     // A disabled item stays in its widget's list but draws nothing.
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }

@@ -169,10 +169,12 @@ void CMapWidget::Present()
             painter.drawImage(0, 0, m_shown);
             shownSize = m_shown.size();
         }
-        for (CMapItem* item : m_items) {
-            if (item->isVisible())
-                item->draw(&painter);
-        }
+        // In the order added, those drawn over the others last.
+        for (const bool over : {false, true})
+            for (CMapItem* item : m_items) {
+                if (item->isVisible() && item->DrawnOverOthers() == over)
+                    item->draw(&painter);
+            }
         painter.setPen(QColor(0, 0, 0));
         painter.setBrush(Qt::NoBrush);
         // A one-pixel frame along the widget's edges.

@@ -38,6 +38,9 @@ public:
     bool hitTest(int x, int y) override;
     void clicked() override;
     void setVisible(bool visible) override;
+    // Over the items it may lie on (the grade indicators when there is no
+    // room beside them), so that its text reads whole.
+    bool DrawnOverOthers() const override { return true; }
 
     void SetIcon(int kind) override;
     int GetIcon() const override { return m_nIcon; }

@@ -8,6 +8,7 @@
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -324,4 +326,40 @@ TEST_F(MapWidgetTest, WaitForFrameHasATimeLimit)
     EXPECT_EQ(renderer->frames.load(), frames + 1);
     holding.released.store(true);
     CDrawThread::Instance()->Stop();
+}
+
+// A message lies over the map's items where there is no room beside them
+// (the levelling screen's grade indicators, added by the plugin after the
+// run screen made its message): it is drawn over them, whatever their
+// order, so that no line of theirs runs through its text.
+TEST_F(MapWidgetTest, TheMessageIsDrawnOverItemsAddedAfterIt)
+{
+    class CCovering : public CMapItem
+    {
+    public:
+        using CMapItem::CMapItem;
+        void draw(QPainter* painter) override { painter->fillRect(MapWidget()->rect(), QColor(0, 0, 255)); }
+    };
+    widget->resize(392, 336);
+    auto* message = new CMessageOverlay(widget.get());
+    message->SetColour(QColor(255, 255, 0));
+    message->SetHeading(QStringLiteral("Close To Bench Mark"));
+    message->SetShown(true);
+    CCovering covering(widget.get());
+    ShowAndDraw();
+    const QImage picture = widget->BackBuffer().toImage();
+    const QRect area = message->Area();
+    ASSERT_FALSE(area.isEmpty());
+    int covered = 0;
+    int panel = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            covered += picture.pixelColor(x, y) == QColor(0, 0, 255);
+            panel += picture.pixelColor(x, y) == QColor(255, 255, 0);
+        }
+    const int pixels = area.width() * area.height();
+    // The panel's colour on every other pixel and its text: the item below
+    // shows through at most between them.
+    EXPECT_GT(panel, pixels / 3) << covered << " of " << pixels << " pixels the item's";
+    EXPECT_LT(covered, pixels * 3 / 5);
 }
