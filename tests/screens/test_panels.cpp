@@ -761,21 +761,31 @@ protected:
         GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
         Fail(GPSPanelReadingFaults(root, AtWork()));
         WritePicture(&root, name + "-run", unitsName);
-        // And each page of the run screen's tabs, one picture each.
+        // And each page of the run screen's tabs as the driver's tap on its
+        // tab shows it (the tab highlighted with it), one picture each.
         for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
             QStackedWidget* stack = tabs->Stack();
             if (!tabs->isVisibleTo(&root) || !stack)
                 continue;
-            const int shown = stack->currentIndex();
-            for (int page = 0; page < stack->count(); ++page) {
-                QWidget* content = stack->widget(page);
+            CIconTabButton* shown = nullptr;
+            for (int id = 0; id < tabs->TabCount(); ++id)
+                if (CIconTabButton* tab = tabs->Tab(id); tab && tab->isChecked())
+                    shown = tab;
+            for (int id = 0; id < tabs->TabCount(); ++id) {
+                CIconTabButton* tab = tabs->Tab(id);
+                if (!tab || !tab->Icon() || !tab->isVisibleTo(&root))
+                    continue;
+                tab->click();
+                GuiHarness::ProcessEvents(20);
+                QWidget* content = stack->currentWidget();
                 if (!content || content->objectName().isEmpty())
                     continue;
-                stack->setCurrentIndex(page);
-                GuiHarness::ProcessEvents(20);
+                EXPECT_TRUE(tab->isChecked()) << "the tab tapped for " << content->objectName().toStdString()
+                                              << " is not the one highlighted";
                 WritePicture(&root, name + "-run-" + content->objectName(), unitsName);
             }
-            stack->setCurrentIndex(shown);
+            if (shown)
+                shown->click();
             GuiHarness::ProcessEvents(20);
         }
 
