@@ -113,10 +113,11 @@ CRecordKeepingEventAttributes::CRecordKeepingEventAttributes(QWidget* parent, co
     m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QFrame;
     rows->setObjectName(QStringLiteral("attributesFrame"));
-    // Black on the rows' colour: the display's yellow stands out under 3:1
-    // from it.
+    // Captions black on the rows' colour: the display's yellow stands out
+    // under 3:1 from it. Only plain captions (".QLabel"): the entry fields,
+    // labels of a kind of their own, keep the value field's face and text.
     rows->setStyleSheet(
-        QStringLiteral("QFrame#attributesFrame, QLabel { background-color: rgb(102,153,153); color: black; }"));
+        QStringLiteral("QFrame#attributesFrame, .QLabel { background-color: rgb(102,153,153); color: black; }"));
 
     for (int i = 0; i < kRowCount; ++i) {
         const SRow& row = kRows[i];

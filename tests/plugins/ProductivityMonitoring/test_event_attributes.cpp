@@ -382,3 +382,29 @@ TEST_F(EventAttributesTest, TextRowsOfferTheirListAndHoldThirtyCharacters)
         EXPECT_EQ(longest, 30);
     }
 }
+
+// The rows lie on the form's teal; the entry fields keep the value
+// field's own face, as on every other form, so that the driver sees where
+// each value goes (an empty one too).
+TEST_F(EventAttributesTest, EntryFieldsKeepTheirOwnFaceOnTheRowsColour)
+{
+    auto form = Form();
+    ShowFrameless(form.get());
+    ProcessEvents(20);
+    const QColor rows(102, 153, 153);
+    const QImage picture = form->grab().toImage();
+    int entries = 0;
+    for (CLineEditX* entry : form->findChildren<CLineEditX*>()) {
+        if (!entry->isVisible() || entry->visibleRegion().isEmpty())
+            continue;
+        const QRect shown = entry->visibleRegion().boundingRect();
+        // A point inside the field's frame, right of any text it holds.
+        const QPoint inside = entry->mapTo(form.get(), QPoint(shown.right() - 6, shown.center().y()));
+        if (!form->rect().contains(inside) || shown.width() < 20)
+            continue;
+        ++entries;
+        SCOPED_TRACE(entry->objectName().toStdString());
+        EXPECT_NE(picture.pixelColor(inside), rows) << "the field is drawn in the rows' colour";
+    }
+    EXPECT_GE(entries, 5) << "too few fields in view";
+}
