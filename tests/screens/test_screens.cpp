@@ -968,11 +968,13 @@ void PublishTypicalFix(QWidget*)
 }
 
 // A calibration form's channel as the master reports it at work: half
-// output, the frequency and count of a running channel.
+// output, the frequency and count of a running channel; the calibration
+// at the working speed, 9.5 km/h, and the flow that puts the channel's
+// 140.3 L/ha on the 36.58 m bar at it (140.3 x 9.5 x 36.58 / 600 L/min).
 Fills TypicalChannelDetails()
 {
     return {On<CBaseCalibrationDialog>([](CBaseCalibrationDialog& form) {
-        CChannelDetailsEvent details(form.GetChannel(), 0, 48.5, 212.0, 62.4, 1840, 118.0, 117.5, 3.2, 101.5);
+        CChannelDetailsEvent details(form.GetChannel(), 0, 48.5, 212.0, 62.4, 1840, 118.0, 117.5, 9.5, 81.3);
         form.HandleEvent(&details);
     })};
 }
