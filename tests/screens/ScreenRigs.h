@@ -6,7 +6,8 @@
 // - the product-control plugin with its manager on the CAN test hub, where
 //   the working-set master persona (a four-channel planter master with the
 //   24 row sensors of the set-up's planter on its master module and a row
-//   module, and its supply voltages) and the tractor's ECU answer, on the
+//   module, and its supply voltages; for a screen that needs another, that
+//   test's set-up on top) and the tractor's ECU answer, on the
 //   fake CAN clock that a timer of the GUI thread moves on 10 ms a
 //   millisecond;
 // - the Swiftarm boom controller's driver with the controller on the CAN
@@ -133,8 +134,14 @@ struct SSystemCanStopped
 class CProductControlRig
 {
 public:
-    CProductControlRig()
-        : m_master(m_hub, 1, PlanterMaster()),
+    // What a screen's test sets up beyond the walk's planter master, on
+    // the master and in the store, before the plugin starts (as the
+    // display finds them when it starts): nothing for the walk's own.
+    using SetUp = std::function<void(CWsmPersona&)>;
+
+    explicit CProductControlRig(SetUp setUp = {})
+        : m_setUp(std::move(setUp)),
+          m_master(m_hub, 1, PlanterMaster()),
           m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification),
           m_plugin(&CanMs)
     {
@@ -162,6 +169,8 @@ public:
         m_master.Claim();
         ScreenSetUp::PlanterImplementCurrent();
         ScreenSetUp::ProductControlChannels();
+        if (m_setUp)
+            m_setUp(m_master);
         m_plugin.start();
         m_plugin.setActive(true);
         QObject::connect(&m_steps, &QTimer::timeout, [this] {
@@ -194,6 +203,7 @@ public:
     CWsmPersona& Master() { return m_master; }
 
 private:
+    SetUp m_setUp;
     SSystemCanStopped m_systemCanStopped;
     SFakeCanClock m_clock;
     CCanHub m_hub;
@@ -441,12 +451,14 @@ std::unique_ptr<TRig>& RigSlot()
     return rig;
 }
 
-// The product-control plugin running with its master; made on first use.
-inline CProductControlRig& ProductControl()
+// The product-control plugin running with its master, made on first use
+// in a screen's test with `setUp` beyond the walk's planter master (the
+// next test makes the walk's own again).
+inline CProductControlRig& ProductControl(CProductControlRig::SetUp setUp = {})
 {
     std::unique_ptr<CProductControlRig>& rig = RigSlot<CProductControlRig>();
     if (!rig) {
-        rig = std::make_unique<CProductControlRig>();
+        rig = std::make_unique<CProductControlRig>(std::move(setUp));
         rig->Start();
     }
     return *rig;

@@ -186,6 +186,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
@@ -362,11 +363,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // are named just right of their number.
     {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit \"2\" shows \"Min Row Fail Rate\" without its unit",
      "the seeds named beside the number"},
-    // Opened without a master: the rig's planter master has no liquid
-    // pressure inputs (its calibration menu does not offer the form), so
-    // every sensor reads "Disabled" and no pressure is shown in either
-    // system.
-    {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "no sensor to show"},
     // The service page's sample of the small bold font, drawn in the
     // display's yellow (5.66:1) as every form draws it: its strokes are
     // thinner than a pixel, so no pixel of it takes the full colour.
@@ -2420,6 +2416,80 @@ std::unique_ptr<QWidget> PressureCalibrationWithThePumpRunning()
     return OnTheBoomController<NalvePressureCalibrateDialog>();
 }
 
+// ---- the liquid pressure sensors of a sprayer's master ----------------------
+
+// A sprayer's four-channel liquid master (model 10, a material application
+// master) in place of the walk's planter master, as the display finds it
+// when it starts: the store's working set of that model with three liquid
+// pressure sensors set up on the master's inputs 1 to 3 (the 0 - 700 kPa
+// range, alarms below 150 and above 450 kPa) and the fourth input free;
+// the master reports the three fitted and the fourth not, the line
+// pressures of a sprayer at work (2.96, 3.03 and 3.62 bar, in pascals) and
+// each sensor's zero point (in thousandths).
+constexpr int kSprayerMasterModel = 10;
+constexpr int kMaterialApplicationHardware = 2;
+constexpr int kLiquidPressureElement = 13;
+constexpr int kSprayerPressureSensors = 3;
+constexpr struct
+{
+    std::uint32_t pascals;
+    std::uint32_t zeroPoint;
+} kLinePressures[kSprayerPressureSensors] = {{296000, 498}, {303000, 503}, {362000, 511}};
+
+void SprayerMasterWithPressureSensors(CWsmPersona& master)
+{
+    CKeltoConfig config;
+    // The working set is found by the current model: retagged first.
+    if (ConfigItem* set = config.GetCurrentWorkingSet())
+        set->setInt("WSMT_model", kSprayerMasterModel);
+    else
+        ADD_FAILURE() << "the store holds no working set of the master";
+    config.SetCurrentWSMTModel(kSprayerMasterModel);
+    if (ConfigItem* modules = config.GetModulesNode(false))
+        for (int m = 0; m < modules->getChildCount(); ++m)
+            if (ConfigItem* module = modules->getChild(m); module && module->getInt("type", 255) == 0)
+                module->setInt("liquid_pressure_count", kSprayerPressureSensors);
+    SLiquidPressureSensorSettings fitted;
+    fitted.range = 0;
+    fitted.lowAlarm = 150.0;
+    fitted.highAlarm = 450.0;
+    for (int i = 0; i < CLiquidPressureSensorsCalibrationDialog::kSensors; ++i)
+        config.SetLiquidPressureSensorSettings(i, i < kSprayerPressureSensors ? fitted
+                                                                               : SLiquidPressureSensorSettings{});
+    master.SetModel(kSprayerMasterModel, kMaterialApplicationHardware);
+    for (int i = 0; i < CLiquidPressureSensorsCalibrationDialog::kSensors; ++i) {
+        const bool fittedHere = i < kSprayerPressureSensors;
+        // Detection (0xE705): 0 fitted, 3 none on the input.
+        master.SetValue(kLiquidPressureElement, i + 1, 0xE705, fittedHere ? 0u : 3u);
+        if (fittedHere) {
+            master.SetValue(kLiquidPressureElement, i + 1, 0xE802, kLinePressures[i].pascals);
+            master.SetValue(kLiquidPressureElement, i + 1, 0xE229, kLinePressures[i].zeroPoint);
+        }
+    }
+}
+
+// The calibration menu's liquid pressure entry on the sprayer's master.
+void OpenPressureSensorsOfTheSprayer()
+{
+    ScreenRigs::ProductControl(&SprayerMasterWithPressureSensors);
+    FromCalibrationMenu(KeltoCalibrationDialog::eLiquidPressure, KeltoCalibrationDialog::eLiquidPressure)();
+}
+
+// Ready once every fitted sensor shows the pressure its master reports
+// (its number before the unit), not the nought it reads before the first
+// report.
+bool PressuresReported(QWidget* form)
+{
+    for (int i = 1; i <= kSprayerPressureSensors; ++i) {
+        const auto* label = form->findChild<QLabel*>(QStringLiteral("labelCurrentPressure%1").arg(i));
+        bool number = false;
+        const double shown = label ? label->text().section(QLatin1Char(' '), 0, 0).toDouble(&number) : 0.0;
+        if (!number || shown <= 0.0)
+            return false;
+    }
+    return true;
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -2490,7 +2560,10 @@ const SScreen kScreens[] = {
     OpenedBy("CLiquidFlowCalibrationDialog", "CLiquidFlowCalibrationDialog",
              FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eLiquidFlow), TypicalChannelDetails(),
              ChannelDetailsFills()),
-    Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
+    WithPages(When(OpenedBy("CLiquidPressureSensorsCalibrationDialog", "CLiquidPressureSensorsCalibrationDialog",
+                            &OpenPressureSensorsOfTheSprayer),
+                   &PressuresReported),
+              {{"Parameters", Press("parametersButton")}}),
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
     WithCheck(OpenedBy("CMouseCalibrationDlg", "CMouseCalibrationDlg",
                        WithAdminMode(true, PluginKey(0, &CPlugin::runCalibration))),
