@@ -2480,7 +2480,7 @@ void StoreGuidanceLines(CField& field, const std::vector<SNamedLine>& lines)
 
 // The field "Paddock 7" open with the lines its driver drove: two A-B lines
 // 400 m long, 36 m apart, a curve along the creek and two freeform lines
-// recorded round wet patches.
+// recorded round wet patches; the fence line the one it guides along.
 CField* FieldWithGuidanceLines()
 {
     QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav/Data"));
@@ -2498,6 +2498,10 @@ CField* FieldWithGuidanceLines()
                                 {"Creek bend", eSwathKind_Curve, GuidanceLine(72.0, 9, 50.0, 6.0)},
                                 {"", eSwathKind_FreeForm, GuidanceLine(120.0, 12, 15.0, -4.0)},
                                 {"", eSwathKind_FreeForm, GuidanceLine(180.0, 10, 20.0, 3.0)}});
+    // The fence line loaded, as the driver left it.
+    if (field->GetActiveSwathIndex() < 0) {
+        EXPECT_TRUE(field->SelectSwath(0)) << "the fence line did not load";
+    }
     return field;
 }
 
