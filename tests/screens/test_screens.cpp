@@ -2431,6 +2431,13 @@ bool ProductDiagnosticsRead(QWidget* form)
            implement->text() == "Down" && seed && seed->text(4) == "28.75";
 }
 
+QStringList ProductDiagnosticsUnread(QWidget* form)
+{
+    if (ProductDiagnosticsRead(form))
+        return {};
+    return {QStringLiteral("the master's work state and channel drives did not reach the form")};
+}
+
 // A guidance line as the field stores it: the points walked from `east`
 // metres east of the walk's place near Sydney, each `north` metres to the
 // north and `bend` metres to the east of the one before.
@@ -2853,8 +2860,9 @@ const SScreen kScreens[] = {
     {"KeltoChannelConfigDialogLiquid", [] { return ChannelConfigOf(eLiquidChannel); }, {}},
     {"KeltoChannelProductLevelDialog", [] { return ProductLevelOf(eGranularChannel); }, {}},
     OpenedBy("KeltoChannelSetupDialog", "KeltoChannelSetupDialog", FromSetupHub("channelSetupButton")),
-    When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnosticsOfAPlanterAtWork),
-         &ProductDiagnosticsRead),
+    WithCheck(When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnosticsOfAPlanterAtWork),
+                   &ProductDiagnosticsRead),
+              &ProductDiagnosticsUnread),
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
              Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnosticsAfterADay)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
