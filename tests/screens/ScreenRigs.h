@@ -52,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ScreenRigs {
@@ -115,6 +116,48 @@ inline void SetUpPlanterMaster(CWsmPersona& master)
     const std::pair<int, std::uint32_t> voltages[] = {{208, 13800u}, {209, 13700u}, {210, 8100u}, {211, 50u}};
     for (const auto& [sub, millivolts] : voltages)
         master.SetValue(kSystemElement, sub, 0xF202, millivolts);
+}
+
+// The planter at work as its master reports it: the implement down on its
+// lift switch (system element, sub-element 201, DDI 141: 1), the ground
+// speed of its radar (sub-element 202, DDI 0xF200: the source, 2 "Digital
+// Freq", and mm/s in the high word, 8.5 km/h) and each channel's drive as the
+// diagnostics ask for it (channel element, sub-element channel + 1): PWM in
+// tenths of a per cent (0xE210), the sensor's frequency in Hz (0xE211), the
+// drive's RPM in hundredths (0xE212), its pulse count (0xE213) and the raw
+// rate in ten-thousandths (0xE214). The values are sent once and kept for
+// the display's requests.
+inline void SetPlanterAtWork(CWsmPersona& master)
+{
+    constexpr int kSystemElement = 0;
+    constexpr int kChannelElement = 2;
+    const std::uint32_t speed = 2u | (2361u << 16);
+    const std::tuple<int, int, int, std::uint32_t> values[] = {
+        {kSystemElement, 201, 141, 1u}, {kSystemElement, 202, 0xF200, speed},
+    };
+    for (const auto& [element, sub, ddi, value] : values) {
+        master.SetValue(element, sub, ddi, value);
+        master.SendValue(element, sub, ddi, value);
+    }
+    // Seed meter, liquid pump, fertiliser and cover-seed meters.
+    const struct
+    {
+        std::uint32_t pwm, frequency, rpm, pulses, raw;
+    } drives[] = {
+        {465, 230, 2875, 1840, 83600},
+        {385, 96, 41200, 5230, 14030},
+        {520, 48, 1420, 612, 16810},
+        {315, 22, 685, 288, 3360},
+    };
+    int sub = 1;
+    for (const auto& drive : drives) {
+        master.SetValue(kChannelElement, sub, 0xE210, drive.pwm);
+        master.SetValue(kChannelElement, sub, 0xE211, drive.frequency);
+        master.SetValue(kChannelElement, sub, 0xE212, drive.rpm);
+        master.SetValue(kChannelElement, sub, 0xE213, drive.pulses);
+        master.SetValue(kChannelElement, sub, 0xE214, drive.raw);
+        ++sub;
+    }
 }
 
 // The system's own CAN manager polls the one J1939 stack of the process and
@@ -552,6 +595,28 @@ public:
     // model, a calibration menu of every procedure the calibration hub has a
     // form for, the calibration record of a set-up tractor and the readings
     // of one standing at the line.
+    // The sensors a valve-steered tractor's controller lists ("ei1" ..
+    // "ei14": steering angle 5, wheel speed 6, engine RPM 8, manual override
+    // 9, pressures right 11 and left 12, OPS switch 24, remote engage 18,
+    // the rest none) with their raw volts or hertz and scaled readings: the
+    // wheels a little left, 9.5 km/h (2.64 m/s), the driver in the seat
+    // (OPS active), hands off the wheel and the remote switch not pressed.
+    static void ScriptSensors(SteeringTest::CScriptedSteeringController& c)
+    {
+        const int items[14] = {5, 6, 8, 9, 11, 12, 24, 18};
+        for (int i = 0; i < 14; ++i)
+            c.values["ei" + std::to_string(i + 1)] = std::to_string(items[i]);
+        const std::pair<const char*, const char*> readings[] = {
+            {"ROMeasSteeringAngleRaw", "2.38000"},      {"ROWheelSpeedRaw", "146.00000"},
+            {"ROWheelSpeedScaled", "2.64000"},          {"ROMeasPumpPressureRightRaw", "2.91000"},
+            {"ROMeasPumpPressureLeftRaw", "1.12000"},   {"ROManualOverrideScaled", "0"},
+            {"RODiagOpsSwitchRaw", "4.82000"},          {"RODiagOpsSwitchScaled", "1"},
+            {"RODiagRemoteEngageSwitchRaw", "0.21000"}, {"RODiagRemoteEngageSwitchScaled", "0"},
+        };
+        for (const auto& [label, value] : readings)
+            c.values[label] = value;
+    }
+
     static void Script(SteeringTest::CScriptedSteeringController& c)
     {
         // A calibration menu of every procedure the calibration hub has a
@@ -596,6 +661,7 @@ public:
         };
         for (const auto& [label, value] : values)
             c.values[label] = value;
+        ScriptSensors(c);
         // The manual override's bias as its calibration page reports it
         // (page 10, command 4: the current and the new bias, the state).
         SteeringTest::Bytes bias;

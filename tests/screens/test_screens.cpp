@@ -388,11 +388,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // unit named anywhere: shown as it comes until its unit is known.
     {"CSteerlineCalELCManualOverrideDialog", "QLineEdit lineEditCurrentBias ", "to mend: the bias is shown without a unit"},
     {"CSteerlineCalELCManualOverrideDialog", "QLineEdit lineEditNewBias ", "to mend: the bias is shown without a unit"},
-    // The walk's own set-up: the rig's master reports no implement work
-    // state, and no field with guidance lines is open for the swath setup.
-    {"KeltoDiagnosticsDialog", "QLabel labelImplementVal \"Unknown\"", "to mend: the rig's master reports no work state"},
-    {"CSwathSetup", "QListWidget SwathsListBox is empty", "to mend: no field with guidance lines open in the walk"},
-    {"CSwathSetup", "QListWidget freeformListBox is empty", "to mend: no field with guidance lines open in the walk"},
     // ---- for good ----------------------------------------------------------
     // The flush form's "last controller error" reads "n/a" while the
     // controller has reported none, as its designer set it.
@@ -1618,22 +1613,6 @@ void OpenAccessPathsOfATramlinedField()
     swap(kept);
 }
 
-// The A-B lines a driver copied onto the card's "AB Lines" folder from the
-// office, for the swath import (which lists them by name and reads them
-// only once one is chosen and accepted: each of the three parts a
-// placeholder).
-void SwathShapefilesOnTheCard()
-{
-    const QString folder = ImportSwaths::Folder();
-    QDir().mkpath(folder);
-    for (const char* name : {"Home paddock AB 2025", "River flat AB", "Top block curve 1"})
-        for (const char* part : {".shp", ".shx", ".dbf"}) {
-            QFile file(folder + QString::fromLatin1(name) + QString::fromLatin1(part));
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(QByteArray(100, '\0'));
-        }
-}
-
 // The levelling blade's valve module answering on the CAN test hub (an
 // RX650 on the first bus, the module the driver confirmed when the blade
 // was set up), on the fake CAN clock that a timer of the GUI thread moves
@@ -2490,6 +2469,212 @@ bool PressuresReported(QWidget* form)
     return true;
 }
 
+// ---- forms shown with a driver's set-up --------------------------------------
+
+// The product diagnostics of the planter at work: its implement lift switch
+// enabled in the set-up (as the accessory sensor setup enables it) and the
+// master reporting the planter down, its speed and its channels' drives.
+// The set-up's switch is put back once the form is shut.
+void OpenProductDiagnosticsOfAPlanterAtWork()
+{
+    ScreenRigs::CProductControlRig& rig = ProductControl();
+    ConfigItem* lift = CKeltoConfig().GetExternalSwitchNode(0);
+    ASSERT_NE(lift, nullptr);
+    const int was = lift->getInt("switchStatus", 0);
+    lift->setInt("switchStatus", 1);
+    rig.Kelto().SetSwitchStatus(0, 1);
+    ScreenRigs::SetPlanterAtWork(rig.Master());
+    OpenProductDiagnostics();
+    lift->setInt("switchStatus", was);
+    rig.Kelto().SetSwitchStatus(0, was);
+}
+
+// The diagnostics once the master's answers are in: the master named, its
+// supply voltages measured, the planter down and the seed channel's drive
+// read.
+bool ProductDiagnosticsRead(QWidget* form)
+{
+    const auto* type = form->findChild<QLabel*>("labelWSMT");
+    const auto* sensors = form->findChild<QLabel*>("labelSensorVolt");
+    const auto* implement = form->findChild<QLabel*>("labelImplementVal");
+    const auto* channels = form->findChild<QTreeWidget*>("listChannels");
+    const QTreeWidgetItem* seed = channels ? channels->topLevelItem(0) : nullptr;
+    return type && !type->text().isEmpty() && sensors && sensors->text().startsWith("8.1") && implement &&
+           implement->text() == "Down" && seed && seed->text(4) == "28.75";
+}
+
+QStringList ProductDiagnosticsUnread(QWidget* form)
+{
+    if (ProductDiagnosticsRead(form))
+        return {};
+    return {QStringLiteral("the master's work state and channel drives did not reach the form")};
+}
+
+// A guidance line as the field stores it: the points walked from `east`
+// metres east of the walk's place near Sydney, each `north` metres to the
+// north and `bend` metres to the east of the one before.
+SSwathLine GuidanceLine(double east, int points, double north, double bend)
+{
+    constexpr double kLatitude = -33.86;
+    constexpr double kLongitude = 151.20;
+    constexpr double kMetresADegree = 111320.0;
+    const double metresADegreeEast = kMetresADegree * std::cos(kLatitude * M_PI / 180.0);
+    SSwathLine line;
+    double x = east;
+    double length = 0.0;
+    for (int i = 0; i < points; ++i) {
+        if (i > 0) {
+            x += bend;
+            length += std::hypot(north, bend);
+        }
+        CPosition position;
+        position.SetLLA(kLatitude + i * north / kMetresADegree, kLongitude + x / metresADegreeEast, 30.0, false);
+        line.lineData.push_back(position);
+    }
+    line.length = length;
+    return line;
+}
+
+struct SNamedLine
+{
+    const char* name; // "" for the name the field gives
+    int kind;         // ESwathKind
+    SSwathLine line;
+};
+
+// Stores the lines in the open field as the guidance toolbar stores them
+// (a field that has its lines already is left as it is).
+void StoreGuidanceLines(CField& field, const std::vector<SNamedLine>& lines)
+{
+    if (!field.GetSwathList().empty())
+        return;
+    for (const SNamedLine& line : lines) {
+        SCOPED_TRACE(line.name);
+        QString name = QString::fromLatin1(line.name);
+        EStoreSwathOutcome outcome = eSwathNotStored;
+        EXPECT_TRUE(field.StoreSwath(line.line, name, false, line.kind, &outcome));
+        EXPECT_EQ(outcome, eSwathStored);
+    }
+}
+
+// The field "Paddock 7" open with the lines its driver drove: two A-B lines
+// 400 m long, 36 m apart, a curve along the creek and two freeform lines
+// recorded round wet patches; the fence line the one it guides along.
+CField* FieldWithGuidanceLines()
+{
+    QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav/Data"));
+    CField* field = GuiServices::Field();
+    if (!field)
+        return nullptr;
+    FPL_ltp_clear_origin();
+    if (!field->Open("Hillside Grains", "North block", "Paddock 7", "Planting"))
+        return nullptr;
+    // The receiver's first fix in the field gives the guidance its origin.
+    if (!FPL_ltp_origin_is_set())
+        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 30.0});
+    StoreGuidanceLines(*field, {{"Fence line", eSwathKind_AB, GuidanceLine(0.0, 2, 400.0, 0.0)},
+                                {"Gate side", eSwathKind_AB, GuidanceLine(36.0, 2, 400.0, 0.0)},
+                                {"Creek bend", eSwathKind_Curve, GuidanceLine(72.0, 9, 50.0, 6.0)},
+                                {"", eSwathKind_FreeForm, GuidanceLine(120.0, 12, 15.0, -4.0)},
+                                {"", eSwathKind_FreeForm, GuidanceLine(180.0, 10, 20.0, 3.0)}});
+    // The fence line loaded, as the driver left it.
+    if (field->GetActiveSwathIndex() < 0) {
+        EXPECT_TRUE(field->SelectSwath(0)) << "the fence line did not load";
+    }
+    return field;
+}
+
+// The swath setup as the run screen's swath key opens it on the field with
+// its lines; the field is shut with the form.
+void SwathSetupOfAFieldWithLines()
+{
+    CField* field = FieldWithGuidanceLines();
+    ASSERT_NE(field, nullptr) << "the field did not open";
+    CSwathSetup::Run(field);
+    field->Close();
+    FPL_ltp_clear_origin();
+}
+
+// The A-B lines a driver copied onto the card's "AB Lines" folder from
+// another display, each a file in the layout of Swaths.shp: written by the
+// field's own store in a field of the office's, then copied under the
+// line's name.
+void SwathShapefilesOfAnotherDisplay()
+{
+    const QString folder = ImportSwaths::Folder();
+    QDir().mkpath(folder);
+    QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav/Data"));
+    CField* field = GuiServices::Field();
+    ASSERT_NE(field, nullptr);
+    const std::vector<SNamedLine> lines = {
+        {"Home paddock AB 2025", eSwathKind_AB, GuidanceLine(-500.0, 2, 600.0, 0.0)},
+        {"River flat AB", eSwathKind_AB, GuidanceLine(300.0, 2, 350.0, 20.0)},
+        {"Top block curve 1", eSwathKind_Curve, GuidanceLine(800.0, 7, 40.0, -5.0)},
+    };
+    for (const SNamedLine& line : lines) {
+        SCOPED_TRACE(line.name);
+        if (QFile::exists(folder + QString::fromLatin1(line.name) + ".shp"))
+            continue;
+        FPL_ltp_clear_origin();
+        ASSERT_TRUE(field->Open("Office", "Lines", QString::fromLatin1(line.name), "Export"));
+        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 30.0});
+        StoreGuidanceLines(*field, {line});
+        const QString stored = field->GetFieldPath() + "/Swaths";
+        field->Close();
+        for (const char* part : {".shp", ".shx", ".dbf"})
+            EXPECT_TRUE(QFile::copy(stored + part, folder + QString::fromLatin1(line.name) + part)) << part;
+    }
+    FPL_ltp_clear_origin();
+}
+
+// The import as the swath setup's Import key opens it on the field with its
+// lines, the card's lines listed; then one of them chosen and imported as
+// the driver imports it: it joins the field's lines as "Imported - <name>".
+void ImportOfTheCardsLines()
+{
+    SwathShapefilesOfAnotherDisplay();
+    CField* field = FieldWithGuidanceLines();
+    ASSERT_NE(field, nullptr) << "the field did not open";
+    Within("CSwathSetup", Press("btnImport"), [field] { CSwathSetup::Run(field); })();
+    Within("CSwathSetup",
+           [](QWidget* setup) {
+               GuiHarness::WhenModal(
+                   [](QWidget* form) {
+                       auto* files = form->findChild<QListWidget*>();
+                       const QList<QListWidgetItem*> found =
+                           files ? files->findItems("River flat AB", Qt::MatchExactly) : QList<QListWidgetItem*>();
+                       if (found.isEmpty()) {
+                           ADD_FAILURE() << "the import lists no \"River flat AB\"";
+                           return;
+                       }
+                       files->setCurrentItem(found.first());
+                       Press("buttonOK")(form);
+                   },
+                   "ImportSwaths", ScaledTimeoutMs(30000));
+               Press("btnImport")(setup);
+               auto* swaths = setup->findChild<QListWidget*>("SwathsListBox");
+               ASSERT_NE(swaths, nullptr);
+               EXPECT_FALSE(swaths->findItems("Imported - River flat AB", Qt::MatchStartsWith).isEmpty())
+                   << "the imported line is not in the swath list";
+           },
+           [field] { CSwathSetup::Run(field); })();
+    const std::vector<SSwathDesc> stored = field->GetSwathList();
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
+                            [](const SSwathDesc& swath) { return swath.name == "Imported - River flat AB"; }))
+        << "the imported line is not in the field";
+    field->Close();
+    FPL_ltp_clear_origin();
+}
+
+// The details page once the controller's sensor readings are in: its
+// first sensor's box shown with its raw reading.
+bool DetailsPageReadings(QWidget* form)
+{
+    const auto* box = form->findChild<QGroupBox*>("groupBoxDetail1");
+    const auto* raw = form->findChild<QLabel*>("textLabelDetailDataRaw1");
+    return box && box->isVisible() && raw && raw->text().trimmed() == "2.4 V";
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -2713,18 +2898,19 @@ const SScreen kScreens[] = {
               {{"Guidance", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonGuidance)},
                {"Steering", Answered(On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonSteering),
                                      &SteeringPageReadings, "valve readings")},
-               {"Details", On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
-                    // The controller's inertial readings of a tractor
-                    // driving on level ground (one g down), as its IMU
-                    // data gives them: gyros, then accelerometers, in volts
-                    // and scaled.
-                    form.onButtonDetails();
-                    form.SetGyroVoltages(2.52f, 2.49f, 2.61f);
-                    form.SetAccelerometerVoltages(2.50f, 2.48f, 3.01f);
-                    form.SetTurnRates(0.4f, -0.2f, 1.8f);
-                    form.SetAccelerations(0.02f, -0.05f, 1.00f);
-                    form.SetVehicleVoltage(13.8f);
-                })}}),
+               {"Details", Answered(On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
+                                        // The controller's inertial readings of a
+                                        // tractor driving on level ground (one g
+                                        // down), as its IMU data gives them: gyros,
+                                        // then accelerometers, in volts and scaled.
+                                        form.onButtonDetails();
+                                        form.SetGyroVoltages(2.52f, 2.49f, 2.61f);
+                                        form.SetAccelerometerVoltages(2.50f, 2.48f, 3.01f);
+                                        form.SetTurnRates(0.4f, -0.2f, 1.8f);
+                                        form.SetAccelerations(0.02f, -0.05f, 1.00f);
+                                        form.SetVehicleVoltage(13.8f);
+                                    }),
+                                    &DetailsPageReadings, "sensor readings")}}),
     VehicleSettingsAsTheDriverSetThem(),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     {"CVRNalveFlowCalibration", &OnTheBoomController<CVRNalveFlowCalibration>, {}},
@@ -2742,23 +2928,16 @@ const SScreen kScreens[] = {
     OpenedBy("GuidanceSetup", "GuidanceSetup", FromDisplaySetup("guidanceScreenButton")),
     {"ImplementBoomSetup", &BoomSetupWithImplement, {}},
     OpenedBy("ImplementCalibrationDialog", "ImplementCalibrationDialog", &OpenImplementCalibration),
-    OpenedBy("ImportSwaths", "ImportSwaths", [] {
-        SwathShapefilesOnTheCard();
-        FromSwathSetup("btnImport")();
-    }),
+    OpenedBy("ImportSwaths", "ImportSwaths", &ImportOfTheCardsLines),
     OpenedBy("KeltoCalibrationDialog", "KeltoCalibrationDialog", &OpenCalibrationMenu),
     OpenedBy("KeltoChannelConfigDialog", "KeltoChannelConfigDialog",
              Within("KeltoChannelSetupDialog", Press("configureChannel"), FromSetupHub("channelSetupButton"))),
     {"KeltoChannelConfigDialogLiquid", [] { return ChannelConfigOf(eLiquidChannel); }, {}},
     {"KeltoChannelProductLevelDialog", [] { return ProductLevelOf(eGranularChannel); }, {}},
     OpenedBy("KeltoChannelSetupDialog", "KeltoChannelSetupDialog", FromSetupHub("channelSetupButton")),
-    When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnostics),
-         [](QWidget* form) {
-             // The master named and its supply voltages measured.
-             const auto* type = form->findChild<QLabel*>("labelWSMT");
-             const auto* sensors = form->findChild<QLabel*>("labelSensorVolt");
-             return type && !type->text().isEmpty() && sensors && sensors->text().startsWith("8.1");
-         }),
+    WithCheck(When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnosticsOfAPlanterAtWork),
+                   &ProductDiagnosticsRead),
+              &ProductDiagnosticsUnread),
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
              Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnosticsAfterADay)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
@@ -2820,7 +2999,7 @@ const SScreen kScreens[] = {
                     }),
              {VarietiesAssignedToRows()}),
     OpenedBy("WrongPwdDialog", "WrongPwdDialog", &AWrongAdminPassword),
-    {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
+    OpenedBy("CSwathSetup", "CSwathSetup", &SwathSetupOfAFieldWithLines),
     {"MapSetupDialog", &StatusItemsAsTheDriverChoseThem, {}},
     {"SelectPluginsDialog", &PluginsOfASteeredPlanter, {}},
     {"FormPointFeature",

@@ -114,6 +114,22 @@ QGroupBox* PageBox(QWidget* parent, const char* name)
     return box;
 }
 
+// A detail box's title in the largest font, from the page's 16 pixels down,
+// that the box shows whole: the style's least width for the title (its
+// margins included) within the box's width. Its captions and values keep
+// their own font.
+void FitDetailTitle(QGroupBox* box)
+{
+    constexpr int kSmallestTitlePixels = 10; // the form's own small font
+    QFont font = kFontHelvetica16;
+    for (int pixels = font.pixelSize(); pixels >= kSmallestTitlePixels; --pixels) {
+        font.setPixelSize(pixels);
+        box->setFont(font);
+        if (box->minimumSizeHint().width() <= box->width())
+            return;
+    }
+}
+
 void SetBackground(QPushButton* button, int number)
 {
     button->setStyleSheet(number > 0 ? QStringLiteral("background-color: rgb(255,0,0);")
@@ -466,6 +482,12 @@ void CVehicleDiagnosticsDialog::init()
              pushButtonNudgeLeft, pushButtonXTEHistory, pushButtonNudgeRight, pushButtonNudgeDistance1,
              pushButtonNudgeDistance2, pushButtonCreateABLine})
         widget->setFont(kFontHelvetica16);
+    // A detail box's title may take a smaller font than its readings.
+    for (SDetailSlot& slot : m_Details) {
+        slot.box->setFont(kFontHelvetica16);
+        for (QLabel* label : {slot.rawCaption, slot.scaledCaption, slot.rawValue, slot.scaledValue})
+            label->setFont(kFontHelvetica16);
+    }
     m_nLastSystemState = 0;
     m_nLastControllerState = 0;
     m_Caption = windowTitle();
@@ -1321,12 +1343,17 @@ QString Reading(const char* format, float value)
     return QString::asprintf(format, static_cast<double>(value));
 }
 
-// A flag in the scaled value label: red when set, blue when not.
+// A flag in the scaled value label: red when set, blue when not. A set
+// flag's word is black: the form's yellow does not stand out from the red
+// (3.7:1), black does (5.3:1); a clear flag keeps the box's own colour.
 void ShowFlag(QLabel* label, bool on, const QString& onText, const QString& offText)
 {
     label->setText(on ? onText : offText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, on ? QColor(255, 0, 0) : QColor(50, 82, 143));
+    const QWidget* box = label->parentWidget();
+    palette.setColor(QPalette::WindowText,
+                     on ? QColor(Qt::black) : (box ? box->palette() : label->palette()).color(QPalette::WindowText));
     label->setPalette(palette);
 }
 
@@ -1438,6 +1465,7 @@ void CVehicleDiagnosticsDialog::FillDetails()
         SDetailSlot& slot = m_Details[j];
         slot.item = item;
         slot.box->setTitle(DetailItemName(item));
+        FitDetailTitle(slot.box);
         if (SetDetailItem(item, slot.rawCaption, slot.scaledCaption, slot.rawValue, slot.scaledValue)) {
             slot.box->show();
             ++j;

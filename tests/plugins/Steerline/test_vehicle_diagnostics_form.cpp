@@ -20,6 +20,7 @@
 #include "core/Bus/SteeringInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/UnitsConverter.h"
 
@@ -730,6 +731,103 @@ TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOf
     EXPECT_EQ(text("textLabelAccXRaw"), QString(" 0.25 V"));
     EXPECT_EQ(text("textLabelAccYScaled"), QString("-0.02 g"));
     EXPECT_EQ(text("textLabelVehicleVoltageRaw"), QString("  13.8 V"));
+}
+
+TEST_F(VehicleDiagnosticsTest, EachDetailBoxShowsItsWholeTitleAndItsReadingsInThePagesFont)
+{
+    Open(1);
+    struct SCase
+    {
+        int item;
+        const char* title;
+    } cases[] = {
+        {9, "Manual Override"}, {11, "Pressure Right"}, {5, "Steering Angle"}, {16, "Steering Fault"},
+        {17, "Output Balance"}, {18, "Remote Engage"},  {8, "Engine RPM"},     {24, "OPS Switch"},
+    };
+    SSX_PlatformConfigurationInfo p;
+    p.m_vtt = 1;
+    int i = 0;
+    for (const SCase& c : cases)
+        p.m_ei[i++] = c.item;
+    g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+        kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+    QGroupBox* last = Box("groupBoxDetail8");
+    ASSERT_TRUE(ProcessUntil([&] { return last && last->title() == QString("OPS Switch"); }));
+    form->onButtonDetails();
+    ASSERT_TRUE(ProcessUntil([&] { return Box("groupBoxDetail1")->isVisible(); }));
+    int box = 1;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString n = QString::number(box++);
+        QGroupBox* detail = Box(("groupBoxDetail" + n).toLatin1().constData());
+        ASSERT_NE(detail, nullptr);
+        ASSERT_TRUE(detail->isVisible());
+        EXPECT_EQ(detail->title(), QString(c.title));
+        // The title whole inside the box: the style's least width for it,
+        // margins included, within the box's.
+        EXPECT_LE(detail->minimumSizeHint().width(), detail->width()) << "the title is cut at " << detail->width()
+                                                                       << " px";
+        // In the largest font that shows it whole.
+        const int pixels = detail->font().pixelSize();
+        EXPECT_GE(pixels, 10);
+        if (pixels < kFontHelvetica16.pixelSize()) {
+            QGroupBox larger(c.title);
+            QFont font = detail->font();
+            font.setPixelSize(pixels + 1);
+            larger.setFont(font);
+            EXPECT_GT(larger.minimumSizeHint().width(), detail->width()) << pixels + 1 << " px would fit";
+        }
+        // The readings stay in the page's font, whatever the title's.
+        for (const QString& name : {"textLabelDetail" + n + "Raw", "textLabelDetailDataRaw" + n,
+                                    "textLabelDetail" + n + "Scaled", "textLabelDetailDataScaled" + n}) {
+            const auto* reading = form->findChild<QLabel*>(name);
+            ASSERT_NE(reading, nullptr) << name.toStdString();
+            EXPECT_EQ(reading->font().pixelSize(), kFontHelvetica16.pixelSize()) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, ASetFlagReadsInBlackOnItsRedAndAClearOneInTheBoxsColourOnBlue)
+{
+    Open(1);
+    SSX_PlatformConfigurationInfo p;
+    p.m_vtt = 1;
+    p.m_ei[0] = 24;
+    g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+        kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+    ASSERT_TRUE(ProcessUntil([&] { return Box("groupBoxDetail1")->title() == QString("OPS Switch"); }));
+    auto* flag = form->findChild<QLabel*>("textLabelDetailDataScaled1");
+    ASSERT_NE(flag, nullptr);
+    // The display's yellow text on the box.
+    const QColor boxText(255, 255, 0);
+    QPalette yellow = Box("groupBoxDetail1")->palette();
+    yellow.setColor(QPalette::WindowText, boxText);
+    Box("groupBoxDetail1")->setPalette(yellow);
+    struct SCase
+    {
+        bool on;
+        const char* text;
+        QColor background;
+        bool black;
+    } cases[] = {
+        {true, "Active", QColor(255, 0, 0), true},
+        {false, "Not Active", QColor(50, 82, 143), false},
+        {true, "Active", QColor(255, 0, 0), true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        SSX_SensorHydraulicsInfo scaled;
+        scaled.m_OpsSwitch = c.on ? 1 : 0;
+        g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(
+            kSteeringInfoMessage, eSX_SensorHydraulicsInfo, 1, scaled));
+        SSX_RawSensorInfo raw;
+        raw.m_OpsSwitch = c.on ? 4.5f : 0.2f;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_RawSensorInfoMessage>(kSteeringInfoMessage, eSX_RawSensorInfo, 1, raw));
+        ASSERT_TRUE(ProcessUntil([&] { return flag->text() == QString(c.text); }));
+        EXPECT_EQ(flag->palette().color(QPalette::Window), c.background);
+        EXPECT_EQ(flag->palette().color(QPalette::WindowText), c.black ? QColor(Qt::black) : boxText);
+    }
 }
 
 // The nudge steps (8/90) sent, in order, and the nudge events (type 11).
