@@ -3,7 +3,9 @@
 // the system started as the program does it, with the plugins of one
 // configuration the plugin selection allows, and the devices of the cab
 // answering on its ports and bus (the binary receivers on the ports their
-// setups name, the steering controller, the planter master); a GPS fix of
+// setups name, the steering controllers of the tractor and the implement,
+// the planter master, the boom controller, the serial rate controller and
+// the blades' valve module); a GPS fix of
 // every quality on a guidance line is fed in, pictured as an RTK receiver
 // gives it at work, and the run screen is checked with each of its
 // side and bottom tab pages (and their own pages) shown in turn, with the
@@ -50,6 +52,11 @@
 #include "EyeChecksB.h"
 #include "PtySteeringPeer.h"
 #include "../core/Receiver/ScriptedKOLPPeer.h"
+#include "CanHub.h"
+#include "../plugins/GDControl/ValvePersona.h"
+#include "../ratecontrol/DickeyJohnPersona.h"
+#include "plugins/GDControl/GDController.h"
+#include "plugins/VRControl/LegacyVRPlugin.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -124,6 +131,31 @@ const SConfiguration kConfigurations[] = {
 // per port.
 const char* const kReceiverSerials[2] = {"4417A02215", "4417A03561"};
 
+// The configuration has the plugin active.
+bool Has(const SConfiguration& configuration, const char* plugin)
+{
+    return std::any_of(configuration.plugins.begin(), configuration.plugins.end(),
+                       [plugin](const char* name) { return std::strcmp(name, plugin) == 0; });
+}
+
+// What a plugin's status row reads while its device in the cab has not
+// answered (or none is chosen): none of them is shown once the device is
+// there.
+struct SDeviceWait
+{
+    const char* plugin;
+    const char* text;
+};
+const SDeviceWait kDeviceWaits[] = {
+    {"Yawguard", "Connecting to Implement Steerline"},
+    {"Swiftarm", "Connecting to Tillnav Swiftarm"},
+    {"Serial Rate Control", "no controller selected"},
+    {"Serial Rate Control", "Connecting to Dickey John"},
+    {"Gradeon", "Looking for valve module"},
+    {"Gradeon", "No valve module"},
+    {"Gradeon", "Valve module not confirmed"},
+};
+
 // The home screen's texts of the plugins with a device in the cab: each
 // receiver on its port named as it identified itself (its model and serial
 // number), none still connecting, nor the steering controller or the
@@ -143,6 +175,11 @@ QStringList HomeReceiverFaults(const QWidget& home, const SConfiguration& config
         faults << "the home screen still reads \"Connecting to Steerline\"";
     if (configuration.productMaster && shown.contains(QLatin1String("Connecting to Multi-Application Control")))
         faults << "the home screen still reads \"Connecting to Multi-Application Control\"";
+    // The implement's steering controller, the boom controller, the serial
+    // rate controller and the valve module likewise.
+    for (const SDeviceWait& wait : kDeviceWaits)
+        if (Has(configuration, wait.plugin) && shown.contains(QLatin1String(wait.text)))
+            faults << QString::fromLatin1(wait.plugin) + ": the home screen still reads \"" + wait.text + "\"";
     // Nor a reading the devices have not given yet.
     if (shown.contains(QLatin1String("n/a"), Qt::CaseInsensitive))
         faults << "the home screen reads \"n/a\" where a device has not answered";
@@ -298,6 +335,19 @@ QStringList InfoItemFaults(const CInfoItem& item, const QString& owner)
           "bar caption shown large");
     check(item.GetValue(), CInfoBarOverlay::LargeValueFont(), CInfoBarOverlay::LargeValueRect().width(),
           "bar value shown large");
+    return faults;
+}
+
+// The rate panels of the run screen ("VRate", the boom controller's or the
+// serial rate controller's) with their controller answering: the rate and
+// offset it gives, none read "n/a".
+QStringList RatePanelFaults(const QWidget& root)
+{
+    QStringList faults;
+    for (const QWidget* panel : root.findChildren<QWidget*>(QStringLiteral("VRate")))
+        for (const QLabel* label : panel->findChildren<QLabel*>())
+            if (label->isVisibleTo(panel) && label->text().contains(QLatin1String("n/a"), Qt::CaseInsensitive))
+                faults << "the rate panel's " + label->objectName() + " reads \"" + label->text() + "\"";
     return faults;
 }
 
@@ -502,6 +552,7 @@ protected:
             return layout(shown) << ValueFaults(shown) << OneCountFaults(shown)
                                  << MeasureWithoutUnitFaults(shown);
         };
+        m_valveModuleWanted = true;
         StartTheProgram(configuration, units);
         Walk(configuration, *m_root, unitsName);
         StopTheProgram();
@@ -532,26 +583,58 @@ protected:
             m_master = std::make_unique<ScreenRigs::CPlanterMasterOnTheBus>();
         }
         if (configuration.steering) {
-            ScreenRigs::CSteeringRig::Script(m_controller);
-            // The date of the controller's software, and its own RTK
-            // receiver as it describes it, on the network of the base the
-            // walk's fixes are corrected by.
-            for (const auto& [label, value] : std::initializer_list<std::pair<const char*, const char*>>{
-                     {"AppVerCVYear", "2025"},
-                     {"AppVerCVMonth", "3"},
-                     {"AppVerCVDay", "14"},
-                     {"RORcvrTypeString", "\"Internal RTK\""},
-                     {"ROGPSVersion", "4.20"},
-                     {"RORcvrSerialNumberString", "\"4417A04410\""},
-                     {"RORcvrOmniStarIDString", "\"\""},
-                     {"gct", "8"},
-                     {"rnie", "42"}})
-                m_controller.values[label] = value;
+            ScriptedAtWork(m_controller, "\"4417A04410\"");
             CSystem::getConfigRoot()->setInt("plugins.Steerline.gps.selected_correction_type", eCorrectionRTK);
             // The driver's nudge step of five centimetres.
             g_pPreferences->m_nudgeIncrement.Set(0.05);
             m_steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], m_controller);
             m_steering->Start();
+        }
+        // The implement's own steering controller, with its receiver, on
+        // the other port, the one Yawguard's setup names.
+        if (Has(configuration, "Yawguard")) {
+            ScriptedAtWork(m_implementController, "\"4417A04587\"");
+            // Its own serial number, and the implement it steers.
+            m_implementController.values["OptionsSerialNum"] = "\"4321-81\"";
+            m_implementController.values["vms"] = "\"Tine seeder\"";
+            CSystem::getConfigRoot()->setInt("plugins.Yawguard.gps.selected_correction_type", eCorrectionRTK);
+            m_implementSteering = std::make_unique<SteeringTest::CPtySteeringPeer>(
+                LineOf(CSystem::getConfigRoot()->getItem("plugins.Yawguard", true)->getInt("port", 1)),
+                m_implementController);
+            m_implementSteering->Start();
+        }
+        // The serial rate controller the driver chose, on the port the
+        // plugin's setup names, with its switch on and applying its rate.
+        if (Has(configuration, "Serial Rate Control")) {
+            m_rateControllerBefore = g_pPreferences->m_auxController.ToQString();
+            g_pPreferences->m_auxController.Set("Dickey John");
+            m_rateController = std::make_unique<DickeyJohnTest::CDickeyJohnPersona>(
+                LineOf(CSystem::getConfigRoot()
+                           ->getItem("plugins.Serial Rate Control", true)
+                           ->getInt("port", CLegacyVRPlugin::kDefaultPort)));
+            m_rateController->AnswerLikeAController();
+            m_rateController->switchOn = true;
+            m_rateController->Start();
+        }
+        // The boom controller and the blades' valve module on the CAN bus
+        // (the module the driver confirmed when it was fitted, its NAME
+        // kept in each blade's setup).
+        // (The valve module answers on the walk of the screens only: with it
+        // the levelling tests below read the blade's altitude "n/a" now and
+        // then on a loaded machine, a case of its own still to be found.)
+        const bool valveModule = m_valveModuleWanted && Has(configuration, "Gradeon");
+        if (Has(configuration, "Swiftarm") || valveModule) {
+            m_hub = std::make_unique<CCanHub>();
+            if (Has(configuration, "Swiftarm"))
+                m_boomController = std::make_unique<ScreenRigs::CSwiftarmNode>(*m_hub);
+            if (valveModule) {
+                m_valveModule = std::make_unique<CValvePersona>(*m_hub, 0, 0x80, CValvePersona::Settings{});
+                for (const char* blade : {"Gradeon", "Tandem/Dual"})
+                    if (Has(configuration, blade))
+                        CSystem::getConfigRoot()
+                            ->getItem("plugins." + std::string(blade), true)
+                            ->setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
+            }
         }
         m_now = 5000000;
         CRootWindow::SetClock([this] { return m_now; });
@@ -562,6 +645,22 @@ protected:
         StartScreensAndSystem(*CPelvanApplication::Instance(), *m_root);
         if (m_master) {
             EXPECT_TRUE(m_master->Claim()) << "the program's CAN manager did not reach the test hub";
+        }
+        if (m_hub) {
+            const int bus = m_valveModule ? 0 : 1;
+            EXPECT_TRUE(m_hub->IsListening() && m_hub->WaitForClients(bus, 1))
+                << "the program's CAN manager did not reach the test hub";
+            if (m_valveModule)
+                m_valveModule->Claim();
+            if (m_boomController) {
+                m_boomController->Claim();
+                // It reports as the sprayer runs, on the program's clock.
+                m_boomReports = std::make_unique<QTimer>();
+                QObject::connect(m_boomReports.get(), &QTimer::timeout, [this] {
+                    m_boomController->Report(Platform::CanClock::NowMs());
+                });
+                m_boomReports->start(10);
+            }
         }
         GuiHarness::ProcessEvents(200);
         m_now += 3000; // Run counts from three seconds after the start
@@ -584,7 +683,7 @@ protected:
             root->setInt(gps + "port", receiver.port);
             root->setInt(gps + "selected_correction_type", eCorrectionRTK);
             const std::string device = GetPortDeviceName(receiver.port).toStdString();
-            PtyPeer& line = m_ports[device == "/dev/ttyS0" ? 0 : 1];
+            PtyPeer& line = LineOf(receiver.port);
             auto peer = std::make_unique<ReceiverTest::ScriptedKOLPPeer>(line);
             // An RTK receiver with the OmniSTAR services on offer besides
             // (its options report then carries its serial number).
@@ -599,6 +698,29 @@ protected:
             m_receivers.push_back(std::move(peer));
         }
     }
+
+    // A steering controller as the walk's cab has it: the date of its
+    // software, and its own RTK receiver (of the serial number) as it
+    // describes it, on the network of the base the walk's fixes are
+    // corrected by.
+    static void ScriptedAtWork(SteeringTest::CScriptedSteeringController& controller, const char* receiverSerial)
+    {
+        ScreenRigs::CSteeringRig::Script(controller);
+        for (const auto& [label, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"AppVerCVYear", "2025"},
+                 {"AppVerCVMonth", "3"},
+                 {"AppVerCVDay", "14"},
+                 {"RORcvrTypeString", "\"Internal RTK\""},
+                 {"ROGPSVersion", "4.20"},
+                 {"RORcvrSerialNumberString", receiverSerial},
+                 {"RORcvrOmniStarIDString", "\"\""},
+                 {"gct", "8"},
+                 {"rnie", "42"}})
+            controller.values[label] = value;
+    }
+
+    // The line behind the serial port of the number (0 is P4, 1 is P5).
+    PtyPeer& LineOf(int port) { return m_ports[GetPortDeviceName(port) == QLatin1String("/dev/ttyS0") ? 0 : 1]; }
 
     // Closed without its summary, as a removed card closes it; the system
     // stops with no field open. Nothing for a program not started.
@@ -620,8 +742,17 @@ protected:
         CSystem::stop();
         GuiHarness::ProcessEvents(50);
         m_steering.reset();
+        m_implementSteering.reset();
         m_receivers.clear();
         m_master.reset();
+        m_boomReports.reset();
+        m_boomController.reset();
+        m_valveModule.reset();
+        m_hub.reset();
+        if (m_rateController) {
+            m_rateController.reset();
+            g_pPreferences->m_auxController.Set(m_rateControllerBefore);
+        }
         m_root.reset();
         CRootWindow::SetClock(nullptr);
         GuiHarness::CloseModals();
@@ -760,6 +891,9 @@ protected:
         // read its age of correction.
         GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
         Fail(GPSPanelReadingFaults(root, AtWork()));
+        // The rate controller's readings have come to its panel.
+        GuiHarness::ProcessUntil([&root] { return RatePanelFaults(root).isEmpty(); }, ScaledTimeoutMs(10000));
+        Fail(RatePanelFaults(root));
         WritePicture(&root, name + "-run", unitsName);
         // And each page of the run screen's tabs as the driver's tap on its
         // tab shows it (the tab highlighted with it), one picture each.
@@ -1077,6 +1211,15 @@ protected:
     std::unique_ptr<ScreenRigs::CPlanterMasterOnTheBus> m_master;
     SteeringTest::CScriptedSteeringController m_controller;
     std::unique_ptr<SteeringTest::CPtySteeringPeer> m_steering;
+    SteeringTest::CScriptedSteeringController m_implementController;
+    std::unique_ptr<SteeringTest::CPtySteeringPeer> m_implementSteering;
+    std::unique_ptr<DickeyJohnTest::CDickeyJohnPersona> m_rateController;
+    QString m_rateControllerBefore;
+    std::unique_ptr<CCanHub> m_hub;
+    std::unique_ptr<ScreenRigs::CSwiftarmNode> m_boomController;
+    std::unique_ptr<QTimer> m_boomReports;
+    std::unique_ptr<CValvePersona> m_valveModule;
+    bool m_valveModuleWanted = false;
     std::vector<std::unique_ptr<ReceiverTest::ScriptedKOLPPeer>> m_receivers;
     std::unique_ptr<CRootWindow> m_root;
     qint64 m_now = 5000000;

@@ -107,12 +107,13 @@ CHomeWindow::CHomeWindow(QWidget* parent) : CMainWindow(parent, "CHomeWindow")
     m_pSplashLabel->setPixmap(Pictures::Load("PelvanSplash.png"));
 
     // Tall enough for the two lines of "Lock Configuration", wide enough for
-    // its longer line clear of the edges.
-    m_pShutdownButton = MakeButton(tr("Shutdown"), QRect(24, 364, 112, 52), this);
+    // its longer line clear of the edges; the row ends left of the plugins'
+    // status rows, which reach down past it with two steering controllers.
+    m_pShutdownButton = MakeButton(tr("Shutdown"), QRect(20, 364, 104, 52), this);
     m_pShutdownButton->setFocusPolicy(Qt::NoFocus);
-    m_pUpgradeButton = MakeButton(tr("Upgrade"), QRect(144, 364, 112, 52), this);
+    m_pUpgradeButton = MakeButton(tr("Upgrade"), QRect(132, 364, 104, 52), this);
     m_pLockButton = MakeButton(tr("Lock|Configuration").replace(QLatin1Char('|'), QLatin1Char('\n')),
-                               QRect(264, 364, 112, 52), this);
+                               QRect(244, 364, 104, 52), this);
     m_pLockButton->setFocusPolicy(Qt::NoFocus);
     // Over the splash picture, which shows through.
     m_pInformationLabel = MakeTextLabel(kInformationRoom, this);

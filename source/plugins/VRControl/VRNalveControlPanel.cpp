@@ -47,6 +47,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, const 
 CVRNalveControlPanel::CVRNalveControlPanel(QWidget* parent, INalveDriver* driver) : QWidget(parent), m_driver(driver)
 {
     setObjectName(QStringLiteral("VRate"));
+    // The rates not in force are disabled: written in the display's grey of
+    // disabled captions, which stands out from the side page's teal (the
+    // pale grey of other disabled texts does not).
+    QPalette shaded = palette();
+    shaded.setColor(QPalette::Disabled, QPalette::WindowText, QColor(64, 64, 64));
+    setPalette(shaded);
     const char* const iconNames[] = {"rate1Icon", "rate2Icon", "manualIcon"};
     const char* const captionNames[] = {"rate1Caption", "rate2Caption", "manualCaption"};
     const QString captions[] = {Tr("Rate 1"), Tr("Rate 2"), Tr("Manual")};

@@ -46,9 +46,13 @@ TEST_F(HomeWindowTest, LayoutOverTheSplashPicture)
     EXPECT_EQ(home.objectName(), "CHomeWindow");
     EXPECT_EQ(home.geometry(), QRect(0, 0, 640, 480));
     EXPECT_TRUE(home.isVisible());
-    EXPECT_EQ(home.GetShutdownButton()->geometry(), QRect(24, 364, 112, 52));
-    EXPECT_EQ(home.GetUpgradeButton()->geometry(), QRect(144, 364, 112, 52));
-    EXPECT_EQ(home.GetLockButton()->geometry(), QRect(264, 364, 112, 52));
+    EXPECT_EQ(home.GetShutdownButton()->geometry(), QRect(20, 364, 104, 52));
+    EXPECT_EQ(home.GetUpgradeButton()->geometry(), QRect(132, 364, 104, 52));
+    EXPECT_EQ(home.GetLockButton()->geometry(), QRect(244, 364, 104, 52));
+    // The buttons' row ends left of the status rows' room, which reaches
+    // down past it.
+    for (const QPushButton* button : {home.GetShutdownButton(), home.GetUpgradeButton(), home.GetLockButton()})
+        EXPECT_FALSE(button->geometry().intersects(QRect(350, 90, 290, 330))) << button->text().toStdString();
     // Each text as large as it needs, from the corner of its room.
     for (const auto& [label, room] : {std::pair<QLabel*, QRect>{home.GetInformationLabel(), QRect(10, 90, 330, 250)},
                                       {home.GetStatusLabel(), QRect(350, 90, 290, 330)}}) {
