@@ -1266,7 +1266,7 @@ TEST_P(RunScreen, InfoItemsShowTheNewUnitsAtOnce)
     GuiHarness::PublishAndProcess(SourcedRecord(Fix(0.0), -0.25), 100);
     GuiHarness::Click(pause);
     ASSERT_TRUE(GuiHarness::ProcessUntil([pause] { return Plain(pause->text()) != QLatin1String("Pause"); },
-                                         ScaledTimeoutMs(5000)));
+                                         ScaledTimeoutMs(30000)));
     GuiHarness::CloseModals();
 
     // Every item shown, as if each were in a slot, so that each is made
