@@ -781,10 +781,10 @@ protected:
         }
         const CField::FieldChooser chooser = CField::GetFieldChooser();
         CField::SetFieldChooser([](SFieldSelection& selection) {
-            selection.m_chosenClient = QStringLiteral("Panel Client");
-            selection.m_chosenFarm = QStringLiteral("Panel Farm");
-            selection.m_chosenField = QStringLiteral("Panel Field");
-            selection.m_chosenEvent = QStringLiteral("Panel Event");
+            selection.m_chosenClient = QStringLiteral("Hillcrest Grain");
+            selection.m_chosenFarm = QStringLiteral("Home Farm");
+            selection.m_chosenField = QStringLiteral("Creek Paddock");
+            selection.m_chosenEvent = QStringLiteral("2026-04-16 Planting");
             return true;
         });
         root.onRunClick();
