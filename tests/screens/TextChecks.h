@@ -38,6 +38,13 @@ namespace ScreenChecks {
 
 // The part of its parent where the widget draws its text (empty for a
 // widget without text).
+// A row of a 32-bit picture as its pixels (Qt keeps every scan line
+// aligned to 32 bits).
+inline const QRgb* PixelRow(const QImage& image, int y)
+{
+    return static_cast<const QRgb*>(static_cast<const void*>(image.constScanLine(y)));
+}
+
 inline QRect TextPlace(const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
@@ -189,8 +196,8 @@ inline SContrast MeasureContrast(const QImage& shown, const QImage& bare)
     std::vector<QRgb> drawn;
     QHash<QRgb, int> behindCounts;
     for (int y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        const auto* ra = PixelRow(a, y);
+        const auto* rb = PixelRow(b, y);
         for (int x = 0; x < a.width(); ++x) {
             const QRgb over = ra[x] | 0xFF000000u;
             const QRgb under = rb[x] | 0xFF000000u;
@@ -250,8 +257,8 @@ inline SContrast MeasureContrastByLine(const QImage& shown, const QImage& bare)
     for (int y = 0; y <= a.height(); ++y) {
         bool drawn = false;
         if (y < a.height()) {
-            const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-            const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            const auto* ra = PixelRow(a, y);
+            const auto* rb = PixelRow(b, y);
             for (int x = 0; x < a.width() && !drawn; ++x)
                 drawn = (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
         }

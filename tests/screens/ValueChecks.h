@@ -803,8 +803,8 @@ inline QRect DifferingPixels(const QImage& shown, const QImage& bare)
     const QImage b = bare.convertToFormat(QImage::Format_RGB32);
     QRect box;
     for (int y = 0; y < a.height() && y < b.height(); ++y) {
-        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        const auto* ra = PixelRow(a, y);
+        const auto* rb = PixelRow(b, y);
         for (int x = 0; x < a.width() && x < b.width(); ++x)
             if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF))
                 box |= QRect(x, y, 1, 1);
@@ -919,8 +919,8 @@ inline std::vector<bool> DifferingMask(const QImage& shown, const QImage& bare)
     if (a.size() != b.size())
         return mask;
     for (int y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        const auto* ra = PixelRow(a, y);
+        const auto* rb = PixelRow(b, y);
         for (int x = 0; x < a.width(); ++x)
             mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width()) + static_cast<std::size_t>(x)] =
                 (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
