@@ -344,15 +344,33 @@ inline SGPSData TypicalFix()
     return fix;
 }
 
-// The navigation record of the fix, as every receiver's, on a guidance line
-// at the cross-track error (metres, negative to the left) with its far end
-// a long way ahead and the highest swath number.
+// The second blade's receiver beside the first: its mast 6 m to the right
+// of the first's (heading east, so 6 m south), 20 cm lower on its blade, a
+// satellite fewer and a tenth more HDOP, as two receivers side by side read.
+inline SGPSData SecondBladeOf(const SGPSData& fix)
+{
+    SGPSData second = fix;
+    if (!fix.m_Position.IsNull()) {
+        const LLAPoint at = fix.m_Position.GetLLA();
+        second.m_Position = CPosition(LLAPoint{at.latitude - 6.0 / 111320.0, at.longitude, at.altitude - 0.2}, true);
+    }
+    if (second.m_NumSatellites > 4)
+        --second.m_NumSatellites;
+    if (second.m_HDOP < 50.0f)
+        second.m_HDOP += 0.1f;
+    return second;
+}
+
+// The navigation record of the fix, as every receiver's (the second
+// blade's beside it), on a guidance line at the cross-track error (metres,
+// negative to the left) with its far end a long way ahead and the highest
+// swath number.
 inline std::shared_ptr<SNavDataMessage> Record(const SGPSData& fix, double crossTrack)
 {
     auto record = std::make_shared<SNavDataMessage>();
     record->m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
     record->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
-    record->m_pSecondImplementGPSData = std::make_shared<SGPSData>(fix);
+    record->m_pSecondImplementGPSData = std::make_shared<SGPSData>(SecondBladeOf(fix));
     record->m_CrossTrackError = crossTrack;
     record->m_ImplementCrossTrackError = crossTrack;
     record->m_bVehicleGuidanceActive = true;

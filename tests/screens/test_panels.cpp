@@ -946,6 +946,8 @@ protected:
             CGPSInfoDialog* dialog = panel->Dialog();
             ASSERT_NE(dialog, nullptr);
             m_screen = name + "-" + panel->objectName();
+            // The tandem's panel reads the second blade's receiver.
+            const bool secondBlade = panel->objectName().startsWith(QLatin1String("tandemDual"));
             dialog->show();
             for (const double altitude : {76.5, -1234.567}) {
                 const auto record = Record(LongFix(eGPSQualityRTKFloat, altitude), -9.87);
@@ -955,7 +957,9 @@ protected:
                 // In the units now chosen, however long the dialog has lived.
                 CUnitsConverter units;
                 PreferenceAccess::ApplyUnitsPreference(units);
-                EXPECT_EQ(dialog->ValueLabel(CGPSInfoDialog::eAltitude)->text(), units.FormatLength(altitude, 2, true));
+                const double shown = secondBlade ? SecondBladeOf(LongFix(eGPSQualityRTKFloat, altitude)).m_Position.GetLLA().altitude
+                                                 : altitude;
+                EXPECT_EQ(dialog->ValueLabel(CGPSInfoDialog::eAltitude)->text(), units.FormatLength(shown, 2, true));
             }
             // Pictured with the fix of a receiver at work: its GGA's
             // satellites, HDOP and age and its GSA's VDOP as it gave them.
@@ -963,7 +967,7 @@ protected:
             panel->OnGuidanceData(Record(atWork, kWorkingCrossTrack).get());
             GuiHarness::ProcessEvents(20);
             Fail(FaultsOnEveryPage(dialog, m_checks));
-            Fail(GPSDialogReadingFaults(*dialog, atWork));
+            Fail(GPSDialogReadingFaults(*dialog, secondBlade ? SecondBladeOf(atWork) : atWork));
             WritePicture(dialog, name + "-" + panel->objectName(), unitsName);
             dialog->hide();
         }
