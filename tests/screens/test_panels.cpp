@@ -566,7 +566,12 @@ protected:
         // As the display setup form switches them (the system's converter
         // follows the preference when the system starts).
         DisplaySetup::SetDisplayUnits(units);
-        m_watchdog = std::make_unique<GuiHarness::ModalWatchdog>(ScaledTimeoutMs(60000));
+        // A dialog still open two minutes after the start is one that
+        // nothing closes (the walk keeps dialogs of its own open while it
+        // checks them: on the board's emulator the GPS dialogs of a
+        // levelling walk are still open a minute after the start); still
+        // inside the test's own time limit, so that it is named.
+        m_watchdog = std::make_unique<GuiHarness::ModalWatchdog>(ScaledTimeoutMs(120000));
         // The program's own boxes are no screens this walk judges, and on a
         // loaded machine they come where a quick start has none: a port's
         // peer found late ("No Device is connected to the port"), or the
