@@ -189,7 +189,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -1721,28 +1720,23 @@ std::function<void()> FromLevellingSetup(const char* button)
 
 // The design choice as the levelling plugin makes it for the open field
 // (its blade's module answering, the plugin's chooser installed): three
-// designs of the farm on the card's "Designs" folder, written as the office
-// software writes them (each a 40 m grid of 4 m cells near the field), the
-// field "North" of the season open without a place yet, so that every
-// design is offered.
+// designs of the farm on the card's "Designs" folder, as the office
+// software writes them (each a 40 m grid of 4 m cells near the field; the
+// files written when the walk is built, make_walk_designs.py), the field
+// "North" of the season open without a place yet, so that every design is
+// offered.
 void ChooseTheDesignOfTheOpenField()
 {
     const QString folder = Platform::Path("/mnt/cardext/Tillnav/Designs/");
     QDir().mkpath(folder);
-    const char* const designs[] = {"North paddock 2025.gps", "River flat laser.gps", "Top block plane.gps"};
-    for (int i = 0; i < 3; ++i) {
-        QString heights;
-        for (int cell = 0; cell < 121; ++cell)
-            heights += (cell ? "," : "") + QString::number(100 + 10 * i + cell % 11);
-        const QString json = QStringLiteral("{\"lat\": %1, \"lon\": 525960000, \"grid\": {\"minx\": 0, \"miny\": 0, "
-                                            "\"maxx\": 40, \"maxy\": 40, \"step\": 4, \"heights\": [%2]}}")
-                                 .arg(-123120000 + 5000 * i)
-                                 .arg(heights);
-        QProcess writer;
-        writer.start(QStringLiteral("python3"), {QStringLiteral(PELVAN_SOURCE_DIR "/tests/core/Field/make_design.py"),
-                                                 folder + QString::fromLatin1(designs[i]), json});
-        ASSERT_TRUE(writer.waitForFinished(ScaledTimeoutMs(30000)) && writer.exitCode() == 0)
-            << "the design " << designs[i] << " was not written: " << writer.readAllStandardError().toStdString();
+    const QString written = QStringLiteral(PELVAN_WALK_DESIGNS);
+    const QDir designs(written);
+    const QStringList names = designs.entryList({QStringLiteral("*.gps")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 3) << "the walk's designs are not in " << written.toStdString();
+    for (const QString& name : names) {
+        QFile::remove(folder + name);
+        ASSERT_TRUE(QFile::copy(designs.filePath(name), folder + name)) << "the design " << name.toStdString()
+                                                                         << " did not reach the card";
     }
     WithTheBladesModule([](CGradeonPlugin&) {
         CField* field = CSystem::getField();
