@@ -62,9 +62,6 @@ public:
     // left empty (its text), holding no value.
     void SetAllowEmpty(bool allow) { m_allowEmpty = allow; }
     void SetKeypadHint(const QString& text, int alignment);
-    // The keypad's or keyboard's title.
-    void SetPrompt(const QString& prompt) { m_prompt = prompt; }
-    const QString& GetPrompt() const { return m_prompt; }
 
     void setEnabled(bool enabled);
 

@@ -59,11 +59,6 @@ double CFixMotion::Noise(const SGPSData& fix)
     return std::max(estimate, kLeastNoise);
 }
 
-double CFixMotion::ReceiverSpeed(const SGPSData& fix)
-{
-    return ReceiverSpeedOf(fix);
-}
-
 void CFixMotion::Reset()
 {
     m_bLast = false;
@@ -119,7 +114,7 @@ CFixMotion::SMotion CFixMotion::Take(const SGPSData& fix, bool log)
     // of where it last moved to and have made headway over the last
     // seconds (a wander about one place makes none).
     const double noise = Noise(fix);
-    const double speed = ReceiverSpeed(fix);
+    const double speed = ReceiverSpeedOf(fix);
     const bool speedKnown = Known(speed);
     if (speedKnown) {
         // Nor does it move before the guidance takes it as moving (the

@@ -80,9 +80,6 @@ public:
 
     // The radius within which the fix's position scatters standing (m).
     static double Noise(const SGPSData& fix);
-    // The receiver's own speed (km/h); not finite or above 1e300 when it
-    // gave none.
-    static double ReceiverSpeed(const SGPSData& fix);
 
 private:
     // The interval from the last fix (s), or -1 when its time ran back (a
