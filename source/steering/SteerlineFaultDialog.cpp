@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
 CSteerlineFaultDialog::CSteerlineFaultDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "CSteerlineFaultDialog", true)
@@ -92,14 +93,38 @@ void CSteerlineFaultDialog::SetControllerSerialNumberString(QString text)
     RefreshFaultList();
 }
 
+QString CSteerlineFaultDialog::ShownLine(QString line)
+{
+    // The gap the serial number leaves between the controller's name and
+    // "F#" closes up, and the report's values, logged with six decimals,
+    // lose the zeros that tell nothing: "0.200000" reads "0.2", "0.000000"
+    // reads "0". The log keeps its lines as written.
+    line.remove(QStringLiteral("\r\n"));
+    line = line.simplified();
+    static const QRegularExpression value(QStringLiteral("(?<=, )(-?\\d+)\\.(\\d{6})(?=,|$)"));
+    QString shown;
+    int from = 0;
+    for (QRegularExpressionMatchIterator it = value.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString decimals = m.captured(2);
+        while (decimals.endsWith('0'))
+            decimals.chop(1);
+        shown += QStringView(line).mid(from, m.capturedStart() - from);
+        shown += m.captured(1);
+        if (!decimals.isEmpty())
+            shown += '.' + decimals;
+        from = m.capturedEnd();
+    }
+    shown += QStringView(line).mid(from);
+    return shown;
+}
+
 void CSteerlineFaultDialog::AppendNewestFirst(const QStringList& lines, QListWidget* box)
 {
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (it->isEmpty())
             continue;
-        QString line = *it;
-        line.remove(QStringLiteral("\r\n"));
-        box->addItem(line);
+        box->addItem(ShownLine(*it));
     }
 }
 

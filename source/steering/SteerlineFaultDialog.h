@@ -42,6 +42,7 @@ private slots:
     virtual void onRefreshButton();
 
 private:
+    static QString ShownLine(QString line);
     static void AppendNewestFirst(const QStringList& lines, QListWidget* box);
     static void AppendUnreadable(const QString& text, QListWidget* box);
 

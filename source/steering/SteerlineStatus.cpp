@@ -73,8 +73,9 @@ QString Format(const char* format, ...)
 
 QString CSteerlineManager::RadioText(int networkId, int purpose)
 {
+    // Worded as every receiver's status page words the network.
     if (networkId >= 1 && networkId <= 250)
-        return Tr("ID") + ":" + QString::number(networkId);
+        return Tr("Network ID") + ":" + QString::number(networkId);
     const bool shared = g_pPreferences ? static_cast<bool>(g_pPreferences->m_sharedRadio.Get()) : true;
     if (purpose != eSteeringPurposeVehicle && shared)
         return Tr("Shared");

@@ -625,12 +625,13 @@ public:
                                                       "15", "16", "19", "21", "22"});
         c.values["vtt"] = "2";
         c.values["vms"] = std::string("\"") + kModel + "\"";
-        // Its software's date, and its receiver on RTK corrections (no
-        // OmniSTAR subscription, so no OmniSTAR id).
+        // Its software's date, and its own receiver (the one the panels
+        // walk's cab has) on RTK corrections from the farm's base on
+        // network 42 (no OmniSTAR subscription, so no OmniSTAR id).
         const std::pair<const char*, const char*> identity[] = {
-            {"AppVerCVYear", "2025"}, {"AppVerCVMonth", "11"}, {"AppVerCVDay", "4"}, {"gct", "8"},
-            {"grx", "2"}, {"ROGPSVersion", "4.10"}, {"RORcvrTypeString", "\"RX 300\""},
-            {"RORcvrSerialNumberString", "\"RX2231407\""}, {"RORcvrOmniStarIDString", "\"\""},
+            {"AppVerCVYear", "2025"}, {"AppVerCVMonth", "3"}, {"AppVerCVDay", "14"}, {"gct", "8"},
+            {"grx", "2"}, {"ROGPSVersion", "4.20"}, {"RORcvrTypeString", "\"Internal RTK\""},
+            {"RORcvrSerialNumberString", "\"4417A04410\""}, {"RORcvrOmniStarIDString", "\"\""}, {"rnie", "42"},
         };
         for (const auto& [label, value] : identity)
             c.values[label] = value;

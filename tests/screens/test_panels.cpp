@@ -600,6 +600,9 @@ protected:
         if (configuration.steering) {
             ScriptedAtWork(m_controller, "\"4417A04410\"");
             CSystem::getConfigRoot()->setInt("plugins.Steerline.gps.selected_correction_type", eCorrectionRTK);
+            // The display set up for the farm's base, the network the
+            // controllers' receivers are on: it writes that to each.
+            CSystem::getConfigRoot()->setInt("plugins.rtk_network_id", 42);
             // The driver's nudge step of five centimetres.
             g_pPreferences->m_nudgeIncrement.Set(0.05);
             m_steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], m_controller);

@@ -805,7 +805,7 @@ std::unique_ptr<QWidget> PluginsOfASteeredPlanter()
 
 // The model list as the vehicle edit's "Select Vehicle" opens it: the
 // card's vehicle database with the profiles of a few models (the walk's own,
-// never a product's), the first chosen.
+// never a product's), the driver then tapping the tractor's own model.
 std::unique_ptr<QWidget> VehicleModelsOfTheDatabase()
 {
     const QString folder = VehicleProfiles::DatabaseFolder();
@@ -819,6 +819,10 @@ std::unique_ptr<QWidget> VehicleModelsOfTheDatabase()
     form->SetDirectory(folder);
     form->SetFilter(QStringLiteral("*.vdb"));
     form->FillFileList();
+    const QList<QListWidgetItem*> own = form->GetFileList()->findItems(
+        QString::fromLatin1(ScreenRigs::CSteeringRig::kModel) + ".vdb", Qt::MatchExactly);
+    if (!own.isEmpty())
+        form->GetFileList()->setCurrentItem(own.first());
     return form;
 }
 
@@ -856,8 +860,8 @@ void MeasuredFlowTyped(QWidget* form)
 }
 
 // The save form as the vehicle edit's "Save Vehicle To File" opens it: the
-// saved configurations' folder and the name it proposes (at a fixed time,
-// so that both units' pictures propose the same).
+// saved configurations' folder and the name it proposes for now, the day
+// and time the walk's other forms (the faults' stamps, the Kelto save) show.
 std::unique_ptr<QWidget> SaveVehicleConfigAsProposed()
 {
     // The configuration the driver saved at the start of the season.
@@ -871,8 +875,7 @@ std::unique_ptr<QWidget> SaveVehicleConfigAsProposed()
     auto form = std::make_unique<CSaveVehicleConfigDialog>();
     form->SetDirectory(VehicleProfiles::SavedConfigFolder());
     form->SetFilter(QStringLiteral("*.cfg"));
-    form->SetFileName(VehicleProfiles::ProposedConfigFileName(QDateTime(QDate(2026, 4, 14), QTime(7, 30)),
-                                                              eSteeringPurposeVehicle));
+    form->SetFileName(VehicleProfiles::ProposedConfigFileName(QDateTime::currentDateTime(), eSteeringPurposeVehicle));
     form->FillFileList();
     return form;
 }
@@ -1331,8 +1334,8 @@ void LightbarOfTheSteeredTractor()
 // The steering controller's receiver, as a dealer sets up a steered tractor:
 // a receiver with its own display and keys (its Panelink) on P4, which
 // reported RTK and WAAS when it last connected, taking RTK corrections from
-// the farm's base on network 12.
-constexpr int kFarmNetwork = 12;
+// the farm's base on network 42.
+constexpr int kFarmNetwork = 42;
 void SteeringReceiverOnP4(ConfigItem& steering)
 {
     ConfigItem* gps = steering.getItem("gps", true);
@@ -1346,7 +1349,8 @@ void SteeringReceiverOnP4(ConfigItem& steering)
 // The Steerline plugin's GPS receiver page: the receiver settings, with its
 // NMEA output key, on the display connected to its steering controller,
 // whose receiver answers as the dealer left it: RTK from the farm's base on
-// its radio, named as the receiver names itself.
+// its radio, named as the receiver names itself (the receiver the
+// controller's status and the GPS status name).
 std::function<void()> FromSteeringReceiverSetup()
 {
     return [] {
@@ -1356,8 +1360,8 @@ std::function<void()> FromSteeringReceiverSetup()
         controller.values["gct"] = std::to_string(eCorrectionRTK);
         controller.values["rnie"] = std::to_string(kFarmNetwork);
         controller.values["RORadioProductID"] = "2";
-        controller.values["RORcvrTypeString"] = "\"Receiver 200\"";
-        controller.values["RORcvrSerialNumberString"] = "\"5532A01977\"";
+        controller.values["RORcvrTypeString"] = "\"Internal RTK\"";
+        controller.values["RORcvrSerialNumberString"] = "\"4417A04410\"";
         FromPluginSetup("Steerline", 1, &SteeringReceiverOnP4)();
     };
 }

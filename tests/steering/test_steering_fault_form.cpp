@@ -111,10 +111,10 @@ TEST_F(FaultFormTest, ShowsOneControllersFaultsNewestFirstAndEnablesItsButtons)
         CSteerlineFaultDialog form;
         form.SetControllerSerialNumberString(QStringLiteral("SN100"));
         EXPECT_EQ(Texts(List(form, "listBoxActiveFaults")),
-                  (QStringList{"Vehicle  F#3, second", "Vehicle  F#2, first  line"}));
+                  (QStringList{"Vehicle F#3, second", "Vehicle F#2, first line"}));
         for (const QString& line : Lines(List(form, "listBoxActiveFaults")))
             EXPECT_FALSE(line.contains('\r') || line.contains('\n') || line.contains("SN100")) << line.toStdString();
-        EXPECT_EQ(Texts(List(form, "listBoxFaultHistory")), (QStringList{"Vehicle  F#4, old valve"}));
+        EXPECT_EQ(Texts(List(form, "listBoxFaultHistory")), (QStringList{"Vehicle F#4, old valve"}));
         EXPECT_EQ(Button(form, "buttonClearHistory")->isEnabled(), c.clearHistory);
         EXPECT_TRUE(Button(form, "buttonCloseClear")->isEnabled());
     }
@@ -147,6 +147,30 @@ TEST_F(FaultFormTest, ALongFaultLineIsShownWholeOnSeveralRows)
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
+TEST_F(FaultFormTest, AReportsValuesReadWithoutTrailingZerosAndTheSerialLeavesNoGap)
+{
+    // Each line as the manager logs a controller's diagnostic report.
+    struct SCase
+    {
+        const char* what;
+        double values[3];
+        const char* shown;
+    } cases[] = {
+        {"tenths", {0.2, 1.5, 0.0}, "Vehicle F#42, Valve drive current low, 0.2, 1.5, 0"},
+        {"whole and negative", {12.0, -3.25, 100.0}, "Vehicle F#42, Valve drive current low, 12, -3.25, 100"},
+        {"all six decimals", {0.123456, 7.000001, -0.5}, "Vehicle F#42, Valve drive current low, 0.123456, 7.000001, -0.5"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSXFaultLog::ClearActiveFaultsInLog();
+        ASSERT_TRUE(CSXFaultLog::Log("%s %s %s%d, %s, %f, %f, %f", "Vehicle", "SN100", "F#", 42,
+                                     "Valve drive current low", c.values[0], c.values[1], c.values[2]));
+        CSteerlineFaultDialog form;
+        form.SetControllerSerialNumberString(QStringLiteral("SN100"));
+        EXPECT_EQ(Texts(List(form, "listBoxActiveFaults")), (QStringList{c.shown}));
+    }
+}
+
 TEST_F(FaultFormTest, TheCriticalFaultLineStandsInForAnEmptyLog)
 {
     struct SCase
@@ -167,7 +191,7 @@ TEST_F(FaultFormTest, TheCriticalFaultLineStandsInForAnEmptyLog)
     ASSERT_TRUE(CSXFaultLog::Log("Vehicle SN100 F#%d, %s", 7, "logged"));
     CSteerlineFaultDialog form;
     form.SetControllerSerialNumberString(QStringLiteral("SN100"));
-    EXPECT_EQ(Texts(List(form, "listBoxActiveFaults")), (QStringList{"Vehicle  F#7, logged"}));
+    EXPECT_EQ(Texts(List(form, "listBoxActiveFaults")), (QStringList{"Vehicle F#7, logged"}));
 }
 
 TEST_F(FaultFormTest, ClosingToClearAsksFirstAlsoForTheCriticalLineAlone)

@@ -448,7 +448,7 @@ TEST_F(SteeringStatusTest, TheStatusTextShowsTheVersionsAndEscapesTheControllers
     EXPECT_NE(s.find("Receiver: Rx&lt;9&gt;"), std::string::npos) << s;
     EXPECT_EQ(s.find("<b>"), std::string::npos) << "no markup of the controller's reaches the page";
     EXPECT_NE(s.find("Version:  3.50"), std::string::npos) << s;
-    EXPECT_NE(s.find("Corrections: RTK (ID:17)"), std::string::npos) << s;
+    EXPECT_NE(s.find("Corrections: RTK (Network ID:17)"), std::string::npos) << s;
     EXPECT_NE(Log().find("Tillnav Steerline Controller"), std::string::npos) << "the complete page is logged once";
 
     const std::string detail = StatusText(true).toStdString();
@@ -493,7 +493,7 @@ TEST(SteeringRadioText, TheNetworkIdBecomesItsWords)
         int purpose;
         const char* text;
     } cases[] = {
-        {1, 1, "ID:1"},          {250, 4, "ID:250"},       {251, 1, "n/a"},        {0, 1, "n/a"},
+        {1, 1, "Network ID:1"}, {250, 4, "Network ID:250"}, {251, 1, "n/a"}, {0, 1, "n/a"},
         {-1, 1, "Old radio fw"}, {-2, 1, "Connect error"}, {-3, 1, "Invalid ID"}, {-4, 1, "Configuring"},
         {-5, 1, "Unknown Radio"}, {-6, 1, "n/a"},          {-3, 4, shared ? "Shared" : "Invalid ID"},
         {0, 4, shared ? "Shared" : "n/a"},

@@ -337,17 +337,25 @@ void ImplementBar(QPainter& p, const QRectF& box, const QColor& colour)
 }
 
 // A steering wheel.
-void SteeringWheel(QPainter& p, QPointF c, double r, const QColor& colour)
+void SteeringWheelStrokes(QPainter& p, QPointF c, double r, const QColor& colour, double widen)
 {
     p.setBrush(Qt::NoBrush);
-    p.setPen(Pen(colour, r / 4));
+    p.setPen(Pen(colour, r / 4 + widen));
     p.drawEllipse(c, r, r);
-    p.setPen(Pen(colour, r / 5));
+    p.setPen(Pen(colour, r / 5 + widen));
     p.drawLine(c, c + QPointF(-r, 0));
     p.drawLine(c, c + QPointF(r, 0));
     p.drawLine(c, c + QPointF(0, r));
     p.setBrush(colour);
-    p.drawEllipse(c, r / 4, r / 4);
+    p.drawEllipse(c, r / 4 + widen / 2, r / 4 + widen / 2);
+}
+
+// The wheel edged in white: it reads on the dark home panel as well as on
+// the light tabs and keys.
+void SteeringWheel(QPainter& p, QPointF c, double r, const QColor& colour)
+{
+    SteeringWheelStrokes(p, c, r, kWhite, 2.0);
+    SteeringWheelStrokes(p, c, r, colour, 0.0);
 }
 
 // A data card with its cut corner and contacts.

@@ -84,6 +84,8 @@ CEditVehicleDialog::CEditVehicleDialog(QWidget* parent, const char* name)
     m_pFromDatabase = Toggle(m_pLocationGroup, "pushButtonFromDatabase", QRect(202, 35, 185, 55));
     m_pFromStoredCfg = Toggle(m_pLocationGroup, "pushButtonFromStoredCfg", QRect(394, 35, 193, 55));
     m_pModelCaption = Label(m_pSteeringPanel, QString(), "textLabel2", QRect(10, 120, 300, 30));
+    // The caption of the model list reads at the size of the list it names.
+    m_pModelCaption->setFont(kFontHelvetica16);
     m_pVehicleList = new QComboBox(m_pSteeringPanel);
     m_pVehicleList->setObjectName("comboBoxVehicleList");
     m_pVehicleList->setGeometry(10, 155, 440, 50);

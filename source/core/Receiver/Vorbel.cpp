@@ -661,8 +661,9 @@ QString CVorbel::GetStatusText()
         break;
     case eCorrectionRTK: {
         const int id = m_networkID.load();
+        // Worded as the other receivers' status pages word the network.
         if (id >= 1 && id <= 250)
-            out += QString::asprintf("RTK (ID:%d)", id);
+            out += QString::asprintf("RTK (Network ID:%d)", id);
         else
             out += "RTK (" + Translate("n/a") + ")";
         break;

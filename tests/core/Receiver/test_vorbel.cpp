@@ -623,7 +623,7 @@ TEST_F(VorbelTest, IdentifiesConfiguresReadsTheRadioAndDeliversFixes)
     ASSERT_TRUE(WaitFor([&] { return !Reports().empty() && Reports().back().m_RTKNetworkID == 42; }, 2000));
     EXPECT_EQ(Reports().back().m_Purpose, 6);
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning; }, 2000));
-    EXPECT_TRUE(link.GetStatusText().endsWith("RTK (ID:42)")) << link.GetStatusText().toStdString();
+    EXPECT_TRUE(link.GetStatusText().endsWith("RTK (Network ID:42)")) << link.GetStatusText().toStdString();
     stepper.Stop();
 }
 

@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -183,6 +185,19 @@ TEST_F(EditVehicleTest, TheControllersModelsAreShownSortedAndTheChoiceGoesByItsP
     for (const auto& box : boxes.Boxes())
         questions += box->m_nRequestId == CEditVehicleDialog::kChangeQuestionId ? 1 : 0;
     EXPECT_EQ(questions, 1u);
+}
+
+TEST_F(EditVehicleTest, TheModelCaptionReadsAtTheSizeOfTheListItNames)
+{
+    StartManager();
+    CEditVehicleDialog& f = Open();
+    const QLabel* caption = f.findChild<QLabel*>("textLabel2");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QString("Model"));
+    const QFontInfo shown(caption->font());
+    const QFontInfo list(Models()->font());
+    EXPECT_EQ(shown.pixelSize(), list.pixelSize());
+    EXPECT_GE(QFontMetrics(caption->font()).capHeight(), QFontMetrics(Models()->font()).capHeight());
 }
 
 TEST_F(EditVehicleTest, ADatabaseProfileIsUploadedAndTheControllerHoldsItsBytes)
