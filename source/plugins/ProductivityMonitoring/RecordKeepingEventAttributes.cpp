@@ -185,9 +185,9 @@ void CRecordKeepingEventAttributes::CreateOperatorField(QFrame* rows, QWidget* p
         m_pOperatorBox = new CClickableTextBox(rows);
         m_pOperatorBox->setObjectName(QStringLiteral("Edit Operator name"));
         m_pOperatorBox->setGeometry(placeholder->geometry());
-        m_pOperatorBox->setFrameShape(QFrame::Panel);
-        // The value fields' face, so that the name reads as the other rows'
-        // values do (the forms' text colour is light).
+        // The value fields' frame and face, so that the name reads as the
+        // other rows' values do (the forms' text colour is light).
+        m_pOperatorBox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
         QPalette face = m_pOperatorBox->palette();
         face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Active, QPalette::Base));
         m_pOperatorBox->setPalette(face);

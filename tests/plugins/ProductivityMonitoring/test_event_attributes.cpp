@@ -412,7 +412,7 @@ TEST_F(EventAttributesTest, EntryFieldsKeepTheirOwnFaceOnTheRowsColour)
     EXPECT_GE(entries, 5) << "too few fields in view";
 }
 
-// In code mode the operator's box has the value fields' face, in the
+// In code mode the operator's box has the value fields' frame and face, in the
 // display's own colours, and its name stands out from it as the other
 // rows' values do from theirs.
 TEST_F(EventAttributesTest, TheOperatorBoxShowsTheNameAsTheValueFieldsShowTheirs)
@@ -445,6 +445,9 @@ TEST_F(EventAttributesTest, TheOperatorBoxShowsTheNameAsTheValueFieldsShowTheirs
         return farthest;
     };
     EXPECT_EQ(face(boxPicture), face(fieldPicture)) << "the operator box's face is not the value fields'";
+    ASSERT_EQ(boxPicture.size(), fieldPicture.size());
+    for (const QPoint edge : {QPoint(1, 1), QPoint(boxPicture.width() - 2, boxPicture.height() - 2)})
+        EXPECT_EQ(boxPicture.pixelColor(edge), fieldPicture.pixelColor(edge)) << "the operator box's frame is not the value fields'";
     EXPECT_GE(ink(fieldPicture), 100) << "the value field's own text hardly shows";
     EXPECT_GE(ink(boxPicture), 100) << "the operator's name hardly shows on its box";
 }
