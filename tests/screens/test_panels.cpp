@@ -13,6 +13,7 @@
 // ScreenChecks.h). So are the information dialogs of the GPS status panels,
 // the home screen with the plugins' status rows and their pictures, and the
 // items of the information overlay and bar, whose texts the map draws.
+#include "core/Field/FeatureDictionary.h"
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Field/FieldDirectory.h"
@@ -56,6 +57,7 @@
 #include "../plugins/GDControl/ValvePersona.h"
 #include "../ratecontrol/DickeyJohnPersona.h"
 #include "plugins/GDControl/GDController.h"
+#include "plugins/Mapping/FeatureSelectForms.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
 
 #include <QApplication>
@@ -639,6 +641,8 @@ protected:
         // kept in each blade's setup).
         const bool boomController = m_wholeCab && Has(configuration, "Swiftarm");
         const bool valveModule = m_wholeCab && Has(configuration, "Gradeon");
+        if (boomController)
+            SprayerBoomCurrent();
         if (boomController || valveModule) {
             m_hub = std::make_unique<CCanHub>();
             if (boomController)
@@ -889,7 +893,8 @@ protected:
         Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-home", unitsName);
 
-        // Run opens a field.
+        // Run opens a field, with the feature buttons the driver chose.
+        FeaturesOnTheButtons();
         ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, root));
         m_screen = name + "-run";
 
@@ -1008,8 +1013,10 @@ protected:
         root.ShowWindow(root.GetRunScreen());
         GuiHarness::ProcessEvents(50);
 
-        // The field's event attributes, as the home screen's button opens them.
+        // The field's event attributes, as the home screen's button opens
+        // them, with what the driver entered for the event.
         m_screen = name + "-event-attributes";
+        AttributesAsTheDriverEnteredThem();
         bool attributes = false;
         GuiHarness::WhenModal(
             [&](QWidget* form) {
@@ -1032,6 +1039,16 @@ protected:
                                      ScaledTimeoutMs(5000));
             GuiHarness::ProcessEvents(50);
             Fail(FaultsOnEveryPage(&root, m_checks));
+            // Each tab panel's page under its highlighted tab.
+            for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
+                QStackedWidget* stack = tabs->Stack();
+                CIconTabButton* tab = stack && tabs->isVisibleTo(&root) ? tabs->Tab(stack->currentIndex()) : nullptr;
+                if (tab) {
+                    EXPECT_TRUE(tab->isChecked()) << "the paused screen's page "
+                                                  << stack->currentWidget()->objectName().toStdString()
+                                                  << " is not under its highlighted tab";
+                }
+            }
             WritePicture(&root, name + "-run-paused", unitsName);
             GuiHarness::CloseModals();
             GuiHarness::Click(pause);
@@ -1100,9 +1117,20 @@ protected:
         for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
             if (Plain(button->text()) != QLatin1String("Pause"))
                 continue;
+            // A tab's page raised by a tap on its tab, as the driver raises
+            // it (the tab highlighted with it); the toolbar's own pages as
+            // the plugin raises them.
             for (QWidget* up = button->parentWidget(); up && up != &root; up = up->parentWidget())
-                if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget()))
-                    stack->setCurrentWidget(up);
+                if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget())) {
+                    CIconTabButton* tab = nullptr;
+                    for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>())
+                        if (tabs->Stack() == stack)
+                            tab = tabs->Tab(stack->indexOf(up));
+                    if (tab)
+                        tab->click();
+                    else
+                        stack->setCurrentWidget(up);
+                }
             GuiHarness::ProcessEvents(20);
             if (button->isVisibleTo(&root) && button->isEnabled())
                 return button;
@@ -1213,6 +1241,10 @@ protected:
                shown.item->GetValue().toStdString() + "\"";
     }
 
+    static void FeaturesOnTheButtons();
+    static void SprayerBoomCurrent();
+    static void AttributesAsTheDriverEnteredThem();
+
     static int TypeOf(const char* pluginName)
     {
         for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
@@ -1251,6 +1283,76 @@ protected:
     bool m_benchClockStepped = false;
     int m_benchFixes = 0;
 };
+
+// The field's features and event attributes as a driver's card has them.
+// The farm's point, line and area features in the card's dictionaries, as
+// the active-feature form leaves the four buttons: two points, a line and
+// an area, each named, so that the driver tells the buttons apart.
+void RunScreen::FeaturesOnTheButtons()
+{
+    ASSERT_NE(g_pPreferences, nullptr);
+    if (!g_pPointDictionary || !g_pLineDictionary || !g_pAreaDictionary)
+        CreateFeatureDictionaries();
+    g_pPointDictionary->Clear();
+    g_pLineDictionary->Clear();
+    g_pAreaDictionary->Clear();
+    // Each feature in the dictionary of its kind and on its button, as the
+    // form's OK stores the button.
+    auto choose = [](auto feature, CFeatureDictionary* dictionary, int kind, int id, const char* name,
+                     CPreferencesEntry<std::string>& buttonName, CPreferencesEntry<int>& buttonId,
+                     CPreferencesEntry<int>& buttonKind) {
+        feature.m_id = id;
+        feature.m_name = QString::fromLatin1(name);
+        EXPECT_TRUE(dictionary->AppendEntry(feature)) << "the walk's feature is refused";
+        buttonName.Set(name);
+        buttonId.Set(id);
+        buttonKind.Set(kind);
+    };
+    CPreferences& chosen = *g_pPreferences;
+    choose(SPointFeatureEntry{}, g_pPointDictionary, SelectFeature::ePoint, 3001, "Rocks", chosen.m_activeFeatureName1,
+           chosen.m_activeFeatureId1, chosen.m_activeFeatureIType1);
+    choose(SLineFeatureEntry{}, g_pLineDictionary, SelectFeature::eLine, 1001, "Fence", chosen.m_activeFeatureName2,
+           chosen.m_activeFeatureId2, chosen.m_activeFeatureIType2);
+    choose(SAreaFeatureEntry{}, g_pAreaDictionary, SelectFeature::eArea, 2001, "Wet area", chosen.m_activeFeatureName3,
+           chosen.m_activeFeatureId3, chosen.m_activeFeatureIType3);
+    choose(SPointFeatureEntry{}, g_pPointDictionary, SelectFeature::ePoint, 3002, "Trough", chosen.m_activeFeatureName4,
+           chosen.m_activeFeatureId4, chosen.m_activeFeatureIType4);
+}
+
+// The sprayer's boom the boom controller switches, the current implement:
+// 24 m in four sections of 6 m (the most its solenoid valves may draw).
+void RunScreen::SprayerBoomCurrent()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    const QString name = QStringLiteral("Trailed boom sprayer");
+    int index = 0;
+    while (index < app->GetImplementCount() && app->GetImplement(index)->getName() != name)
+        ++index;
+    CImplement* boom = index < app->GetImplementCount() ? app->GetImplement(index) : app->AddImplement();
+    ASSERT_NE(boom, nullptr);
+    boom->setName(name);
+    boom->setWidth(24.0);
+    boom->setAntennaLeftRightOffset(0.0);
+    boom->setSectionCount(4);
+    boom->setSectionWidth(-1, 6.0);
+    app->SelectImplement(index);
+}
+
+// The open event's attributes as the driver entered them on the form at
+// the start of the day: the operator, the vehicle and the implement at work.
+void RunScreen::AttributesAsTheDriverEnteredThem()
+{
+    CField* field = CSystem::getField();
+    ASSERT_NE(field, nullptr);
+    SEventInfo attributes;
+    field->GetEventAttributes(attributes);
+    attributes.m_operator = QStringLiteral("Driver one");
+    attributes.m_Vehicle = QString::fromLatin1(ScreenRigs::CSteeringRig::kModel);
+    if (CPelvanApplication* app = CPelvanApplication::Instance(); app && app->GetCurrentImplement())
+        attributes.m_Implement = app->GetCurrentImplement()->getName();
+    field->SetEventAttributes(attributes);
+}
 
 TEST_P(RunScreen, PanelsFitAt640x480)
 {

@@ -11,9 +11,11 @@
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -183,8 +185,13 @@ void CRecordKeepingEventAttributes::CreateOperatorField(QFrame* rows, QWidget* p
         m_pOperatorBox = new CClickableTextBox(rows);
         m_pOperatorBox->setObjectName(QStringLiteral("Edit Operator name"));
         m_pOperatorBox->setGeometry(placeholder->geometry());
-        m_pOperatorBox->setFrameShape(QFrame::Panel);
-        m_pOperatorBox->setStyleSheet(QStringLiteral("background-color: white;"));
+        // The value fields' frame and face, so that the name reads as the
+        // other rows' values do (the forms' text colour is light).
+        m_pOperatorBox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        QPalette face = m_pOperatorBox->palette();
+        face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Active, QPalette::Base));
+        m_pOperatorBox->setPalette(face);
+        m_pOperatorBox->setAutoFillBackground(true);
         placeholder->hide();
         SetOperatorName(text);
         m_pOperatorBox->setFont(font());

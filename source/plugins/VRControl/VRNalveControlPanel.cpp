@@ -1,6 +1,7 @@
 #include "plugins/VRControl/VRNalveControlPanel.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/Pictures.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/NalveDriver.h"
@@ -21,6 +22,10 @@ QString Tr(const char* text)
 }
 
 constexpr double kNull = 1e308;
+
+// The lamp of a rate: lit, and dimmed in the off phase of its blinking.
+const char* const kLampLit = "rate_icon_1.png";
+const char* const kLampDim = "rate_icon_2.png";
 
 std::int64_t MonotonicMs()
 {
@@ -58,6 +63,7 @@ CVRNalveControlPanel::CVRNalveControlPanel(QWidget* parent, INalveDriver* driver
     const QString captions[] = {Tr("Rate 1"), Tr("Rate 2"), Tr("Manual")};
     for (int i = 0; i < 3; ++i) {
         m_icons[i] = MakeLabel(this, iconNames[i], 8, 20 + 32 * i, 24, QString(), false);
+        m_icons[i]->setPixmap(Pictures::Load(QString::fromLatin1(kLampLit)));
         m_captions[i] = MakeLabel(this, captionNames[i], 36, 20 + 32 * i, 128, captions[i], false);
     }
     // The rates with their units ("5000.0 L/ha") between the captions and
@@ -190,7 +196,7 @@ void CVRNalveControlPanel::UpdatePanel()
             m_blinkCount = 0;
             m_blinkOn = !m_blinkOn;
             QLabel* icon = m_icons[mode == 1 ? 0 : (mode == 2 ? 1 : 2)];
-            icon->setProperty("blinkOn", m_blinkOn);
+            icon->setPixmap(Pictures::Load(QString::fromLatin1(m_blinkOn ? kLampLit : kLampDim)));
         }
     }
 

@@ -3,6 +3,7 @@
 // nothing, the temperature in the chosen unit, and the operator row, which
 // is the code keypad while the productivity plugin runs in code mode.
 
+#include "core/DisplayStyle.h"
 #include "core/Field/DataDictionary.h"
 #include "core/Field/Field.h"
 #include "core/GUI/Keyboard.h"
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace GuiHarness;
@@ -407,4 +410,44 @@ TEST_F(EventAttributesTest, EntryFieldsKeepTheirOwnFaceOnTheRowsColour)
         EXPECT_NE(picture.pixelColor(inside), rows) << "the field is drawn in the rows' colour";
     }
     EXPECT_GE(entries, 5) << "too few fields in view";
+}
+
+// In code mode the operator's box has the value fields' frame and face, in the
+// display's own colours, and its name stands out from it as the other
+// rows' values do from theirs.
+TEST_F(EventAttributesTest, TheOperatorBoxShowsTheNameAsTheValueFieldsShowTheirs)
+{
+    ReadDictionary(true);
+    CodeMode();
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
+    auto form = Form();
+    ShowFrameless(form.get());
+    ProcessEvents(20);
+    CClickableTextBox* box = OperatorBox(*form);
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->text().isEmpty());
+    CLineEditX* field = form->RowEdit(1); // "Operator EPA#", holding "EPA-1"
+    ASSERT_NE(field, nullptr);
+    ASSERT_FALSE(field->GetString().isEmpty());
+    const QImage boxPicture = box->grab().toImage();
+    const QImage fieldPicture = field->grab().toImage();
+    QApplication::setPalette(before);
+    // The face right of the text, and how far the text's farthest pixel
+    // inside the frame lies from it in grey.
+    auto face = [](const QImage& picture) { return picture.pixelColor(picture.width() - 8, picture.height() / 2); };
+    auto ink = [&face](const QImage& picture) {
+        const int ground = qGray(face(picture).rgb());
+        int farthest = 0;
+        for (int y = 3; y < picture.height() - 3; ++y)
+            for (int x = 3; x < picture.width() - 3; ++x)
+                farthest = std::max(farthest, std::abs(qGray(picture.pixel(x, y)) - ground));
+        return farthest;
+    };
+    EXPECT_EQ(face(boxPicture), face(fieldPicture)) << "the operator box's face is not the value fields'";
+    ASSERT_EQ(boxPicture.size(), fieldPicture.size());
+    for (const QPoint edge : {QPoint(1, 1), QPoint(boxPicture.width() - 2, boxPicture.height() - 2)})
+        EXPECT_EQ(boxPicture.pixelColor(edge), fieldPicture.pixelColor(edge)) << "the operator box's frame is not the value fields'";
+    EXPECT_GE(ink(fieldPicture), 100) << "the value field's own text hardly shows";
+    EXPECT_GE(ink(boxPicture), 100) << "the operator's name hardly shows on its box";
 }

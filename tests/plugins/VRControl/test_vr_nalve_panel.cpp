@@ -2,9 +2,12 @@
 // which notices it raises, replaces and closes, and what it shows.
 
 #include "../../core/GUI/InputTestSupport.h"
+#include "GuiHarness.h"
 #include "ScriptedNalve.h"
+#include "TempRoot.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/Pictures.h"
 #include "plugins/VRControl/NalveDriver.h"
 #include "plugins/VRControl/VRNalveControlPanel.h"
 
@@ -13,6 +16,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -205,4 +209,36 @@ TEST_F(NalvePanel, RatesStandClearOfTheirCaptionsAndTheButtons)
             EXPECT_GE(plus->x() - (value->geometry().right() + 1), wordGap);
         }
     }
+}
+
+// The three rates' lamps: each lit at the start; while product flows the
+// lamp of the rate in force goes dim and lit again with the blinking, and
+// the others stay lit.
+TEST(NalvePanelLamps, TheLampOfTheRateInForceBlinks)
+{
+    GuiHarness::Init();
+    TempRoot root;
+    ASSERT_TRUE(GuiHarness::InstallPictures({"rate_icon_1.png", "rate_icon_2.png"}));
+    CInputTestPreferences preferences{0};
+    CScriptedNalve driver;
+    CVRNalveControlPanel panel{nullptr, nullptr};
+    panel.ResetDisplayState();
+    panel.SetVRController(&driver);
+    auto shown = [&panel](const char* lamp) {
+        const auto* label = panel.findChild<QLabel*>(lamp);
+        return label ? Pictures::NameOf(label->pixmap()) : QStringLiteral("no lamp");
+    };
+    for (const char* lamp : {"rate1Icon", "rate2Icon", "manualIcon"}) {
+        SCOPED_TRACE(lamp);
+        EXPECT_EQ(shown(lamp), "rate_icon_1.png");
+    }
+    driver.flow = 12.0;
+    QStringList seen;
+    for (int i = 0; i < 6; ++i) {
+        panel.UpdatePanel();
+        EXPECT_EQ(shown("rate1Icon"), panel.GetBlinkPhase() ? "rate_icon_1.png" : "rate_icon_2.png");
+        seen << shown("rate1Icon");
+        EXPECT_EQ(shown("rate2Icon"), "rate_icon_1.png");
+    }
+    EXPECT_TRUE(seen.contains("rate_icon_2.png")) << "the lamp of the rate in force never went dim";
 }
