@@ -638,6 +638,10 @@ std::vector<SPicture> Catalogue()
     add("grey_led.png", 16, 16, [](QPainter& p, double w, double h) { Led(p, w, h, kGrey); });
     add("green_led.png", 16, 16, [](QPainter& p, double w, double h) { Led(p, w, h, kGreen); });
     add("orange_led.png", 16, 16, [](QPainter& p, double w, double h) { Led(p, w, h, kAmber); });
+    // The boom controller panel's rate lamps: lit beside the rate in force,
+    // dark beside the other.
+    add("rate_icon_1.png", 24, 24, [](QPainter& p, double w, double h) { Led(p, w, h, kGreen); });
+    add("rate_icon_2.png", 24, 24, [](QPainter& p, double w, double h) { Led(p, w, h, QColor(70, 70, 70)); });
 
     // The engage buttons (the widget writes "ENGAGE" over the light face).
     add("engage_red.png", 64, 64, [](QPainter& p, double w, double h) { ButtonFace(p, w, h, kRed, false); });
