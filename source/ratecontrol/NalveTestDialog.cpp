@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,12 @@ constexpr int kButtonWidth = 45;
 constexpr int kFenceWidth = 38;
 constexpr int kBarY = 360;
 constexpr int kBarHeight = 20;
+// The dials' full scales, and the steps a dial counts in one unit shown.
+constexpr double kPressureFullScaleKPa = 1000.0;
+constexpr double kFlowFullScaleLPerMin = 100.0;
+constexpr int kDialSteps = 100;
+// Where the form's left-hand captions and keys start.
+constexpr int kLeftMargin = 10;
 
 int ValveType()
 {
@@ -95,9 +102,11 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
     // between the dial and the section keys.
     flowLabel = CentredLabel(this, "flowLabel", QRect(16, 252, 112, 48));
     pressureLabel = CentredLabel(this, "pressureLabel", QRect(136, 252, 112, 48));
-    statusLabel = FormWidgets::Label(this, QString(), "statusLabel", QRect(2, 48, 70, 30));
+    // The status and version captions start where View Error Log starts,
+    // clear of the screen's edge.
+    statusLabel = FormWidgets::Label(this, QString(), "statusLabel", QRect(kLeftMargin, 48, 72 - kLeftMargin, 30));
     status = FormWidgets::Label(this, QString(), "status", QRect(72, 48, 224, 30));
-    versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(2, 96, 70, 40));
+    versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(kLeftMargin, 96, 72 - kLeftMargin, 40));
     version = FormWidgets::Label(this, QString(), "version", QRect(72, 96, 224, 40));
     tankVolumeLabel = FormWidgets::Label(this, QString(), "tankVolumeLabel", QRect(296, 48, 88, 40));
     tankVolume = FormWidgets::Placed<QWidget>(this, "tankVolume", QRect(386, 48, 134, 41));
@@ -172,15 +181,22 @@ void CNalveTestDialog::init()
     connect(m_target, &CLineEditX::ValueChanged, this, &CNalveTestDialog::onRateEdit);
 
     doneButton->setGeometry(500, 420, 128, 48);
-    viewFaultLogButton->setGeometry(10, 420, 128, 48);
+    viewFaultLogButton->setGeometry(kLeftMargin, 420, 128, 48);
 
     m_metric = !g_pPreferences || g_pPreferences->m_globalSettingsUnits.Get() == 0;
-    pressureDial->setMaximum(m_metric ? 1000 : 150);
-    flowDial->setMaximum(m_metric ? 100 : 30);
+    // Each dial's full scale is 1000 kPa and 100 L/min in either unit
+    // system (in psi and gal/min 145.04 and 26.42), so the needle of a
+    // flow or a pressure points the same way whichever units the driver
+    // reads it in; the dials count hundredths of the unit shown.
+    const CUnitsConverter& units = CUnitsTranslation::Units();
+    const double pressureFull = m_metric ? kPressureFullScaleKPa : units.PressureToDisplay(kPressureFullScaleKPa);
+    const double flowFull = m_metric ? kFlowFullScaleLPerMin : units.VolumeToDisplay(kFlowFullScaleLPerMin);
+    pressureDial->setMaximum(static_cast<int>(std::lround(pressureFull * kDialSteps)));
+    flowDial->setMaximum(static_cast<int>(std::lround(flowFull * kDialSteps)));
     // A tick every 50 kPa or 10 psi, every 5 L/min or 2 gal/min: ticks the
     // eye can count on a dial this small.
-    SetTickStep(pressureDial, m_metric ? 50 : 10);
-    SetTickStep(flowDial, m_metric ? 5 : 2);
+    SetTickStep(pressureDial, (m_metric ? 50 : 10) * kDialSteps);
+    SetTickStep(flowDial, (m_metric ? 5 : 2) * kDialSteps);
 
     m_sectionBar = new CSectionStatusBar(this, "sectionBar");
     // In its row, without sections until the implement is known.
@@ -373,8 +389,8 @@ void CNalveTestDialog::onTimerTick()
         flowUnit = tr("gal/min");
         pressureUnit = tr("psi");
     }
-    flowDial->setValue(static_cast<int>(flow));
-    pressureDial->setValue(static_cast<int>(pressure));
+    flowDial->setValue(static_cast<int>(flow * kDialSteps));
+    pressureDial->setValue(static_cast<int>(pressure * kDialSteps));
     flowLabel->setText(tr("Flow") + "\n(" + QString::number(flow, 'f', 2) + " " + flowUnit + ")");
     pressureLabel->setText(tr("Pressure") + "\n(" + QString::number(pressure, 'f', 2) + " " + pressureUnit + ")");
 
