@@ -130,8 +130,9 @@ inline const char* UnitsName(int units)
 }
 
 // The implement list as the program keeps it: the "New implement" every
-// display starts with; a wide implement whose width, offset, rows and
-// description are as long as the forms show them; and the planter of the
+// display starts with; a wide implement whose width, rows and description
+// are as long as the forms show them (its antenna on the tractor's middle,
+// as on most rigs: no side offset); and the planter of the
 // product-control set-up below, 24 rows 0.762 m apart. Each is set up
 // again whenever it is made current, whatever a form changed in it before.
 constexpr int kWideImplement = 1;
@@ -150,7 +151,7 @@ inline CImplement* ImplementCurrent(int index)
     // 48 rows 0.762 m (30 in) apart: the bar's whole width.
     wide->setName(QStringLiteral("Front fold bar 48 row"));
     wide->setWidth(36.576);
-    wide->setAntennaLeftRightOffset(10.677);
+    wide->setAntennaLeftRightOffset(0.0);
     wide->setRows(48);
     wide->setSectionCount(32);
     wide->setSectionWidth(-1, 36.576 / 32.0);
