@@ -37,8 +37,9 @@ constexpr int kBarHeight = 20;
 constexpr double kPressureFullScaleKPa = 1000.0;
 constexpr double kFlowFullScaleLPerMin = 100.0;
 constexpr int kDialSteps = 100;
-// Where the form's left-hand captions and keys start.
-constexpr int kLeftMargin = 10;
+// Where the form's left-hand captions and keys start, clear of the
+// screen's edge and a word gap before the values at 72.
+constexpr int kLeftMargin = 8;
 
 int ValveType()
 {
@@ -102,8 +103,8 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
     // between the dial and the section keys.
     flowLabel = CentredLabel(this, "flowLabel", QRect(16, 252, 112, 48));
     pressureLabel = CentredLabel(this, "pressureLabel", QRect(136, 252, 112, 48));
-    // The status and version captions start where View Error Log starts,
-    // clear of the screen's edge.
+    // The status and version captions start with View Error Log, clear of
+    // the screen's edge.
     statusLabel = FormWidgets::Label(this, QString(), "statusLabel", QRect(kLeftMargin, 48, 72 - kLeftMargin, 30));
     status = FormWidgets::Label(this, QString(), "status", QRect(72, 48, 224, 30));
     versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(kLeftMargin, 96, 72 - kLeftMargin, 40));

@@ -242,7 +242,9 @@ void NalvePressureCalibrateDialog::languageChange()
 
 void NalvePressureCalibrateDialog::PlaceUnitAfterReading()
 {
+    // The reading's label as wide as its figure, the unit's a space after.
     const QFontMetrics metrics(pressure->font());
+    pressure->resize(std::max(1, metrics.horizontalAdvance(pressure->text())), pressure->height());
     const int x = pressure->x() + metrics.horizontalAdvance(pressure->text() + QLatin1Char(' '));
     pressureUnits->move(std::max(x, pressure->x()), pressure->y());
 }
