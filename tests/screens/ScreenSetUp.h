@@ -122,6 +122,21 @@ inline void StoppageReasonsOnTheCard()
         app->ReloadDataDictionary();
 }
 
+// The farm the walks' driver works (the walk's own, neutral names): the
+// client, farm and field of the season's planting the run screens open and
+// the field forms, the card's data dictionary and its prescriptions are of,
+// with the client's other farms and fields beside it.
+struct SWalkFarm
+{
+    const char* client;
+    const char* farm;
+    const char* field;
+    const char* event;
+};
+inline constexpr SWalkFarm kWalkFarm{"Hillcrest Grain", "Home Farm", "Creek Paddock", "2026-04-16 Planting"};
+inline constexpr const char* kWalkFarmsOtherFields[] = {"North 40", "Flats 3"};
+inline constexpr const char* kWalkClientsOtherFarm = "River Block";
+
 // The name of a units system (0 metric, 1 feet and inches) in the pictures'
 // file names and the tests' traces.
 inline const char* UnitsName(int units)
