@@ -33,10 +33,17 @@ constexpr int kButtonWidth = 45;
 constexpr int kFenceWidth = 38;
 constexpr int kBarY = 360;
 constexpr int kBarHeight = 20;
-// The dials' full scales, and the steps a dial counts in one unit shown.
+// The dials' full scales, and the steps a dial counts in one unit shown:
+// fine enough that the needle stands where the figure says, and at most
+// 1000 over a scale (a style draws the notches of no more).
 constexpr double kPressureFullScaleKPa = 1000.0;
 constexpr double kFlowFullScaleLPerMin = 100.0;
-constexpr int kDialSteps = 100;
+constexpr int kFlowSteps = 10;
+
+int PressureSteps(bool metric)
+{
+    return metric ? 1 : 5;
+}
 // Where the form's left-hand captions and keys start, clear of the
 // screen's edge and a word gap before the values at 72.
 constexpr int kLeftMargin = 8;
@@ -188,16 +195,16 @@ void CNalveTestDialog::init()
     // Each dial's full scale is 1000 kPa and 100 L/min in either unit
     // system (in psi and gal/min 145.04 and 26.42), so the needle of a
     // flow or a pressure points the same way whichever units the driver
-    // reads it in; the dials count hundredths of the unit shown.
+    // reads it in.
     const CUnitsConverter& units = CUnitsTranslation::Units();
     const double pressureFull = m_metric ? kPressureFullScaleKPa : units.PressureToDisplay(kPressureFullScaleKPa);
     const double flowFull = m_metric ? kFlowFullScaleLPerMin : units.VolumeToDisplay(kFlowFullScaleLPerMin);
-    pressureDial->setMaximum(static_cast<int>(std::lround(pressureFull * kDialSteps)));
-    flowDial->setMaximum(static_cast<int>(std::lround(flowFull * kDialSteps)));
+    pressureDial->setMaximum(static_cast<int>(std::lround(pressureFull * PressureSteps(m_metric))));
+    flowDial->setMaximum(static_cast<int>(std::lround(flowFull * kFlowSteps)));
     // A tick every 50 kPa or 10 psi, every 5 L/min or 2 gal/min: ticks the
     // eye can count on a dial this small.
-    SetTickStep(pressureDial, (m_metric ? 50 : 10) * kDialSteps);
-    SetTickStep(flowDial, (m_metric ? 5 : 2) * kDialSteps);
+    SetTickStep(pressureDial, (m_metric ? 50 : 10) * PressureSteps(m_metric));
+    SetTickStep(flowDial, (m_metric ? 5 : 2) * kFlowSteps);
 
     m_sectionBar = new CSectionStatusBar(this, "sectionBar");
     // In its row, without sections until the implement is known.
@@ -390,8 +397,8 @@ void CNalveTestDialog::onTimerTick()
         flowUnit = tr("gal/min");
         pressureUnit = tr("psi");
     }
-    flowDial->setValue(static_cast<int>(flow * kDialSteps));
-    pressureDial->setValue(static_cast<int>(pressure * kDialSteps));
+    flowDial->setValue(static_cast<int>(flow * kFlowSteps));
+    pressureDial->setValue(static_cast<int>(pressure * PressureSteps(m_metric)));
     flowLabel->setText(tr("Flow") + "\n(" + QString::number(flow, 'f', 2) + " " + flowUnit + ")");
     pressureLabel->setText(tr("Pressure") + "\n(" + QString::number(pressure, 'f', 2) + " " + pressureUnit + ")");
 

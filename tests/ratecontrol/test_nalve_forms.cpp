@@ -356,6 +356,11 @@ TEST_F(NalveForms, DiagnosticsFlowDialPointsTheSameWayInEitherUnitSystem)
         ASSERT_NE(dial, nullptr);
         turned[i] = double(dial->value() - dial->minimum()) / double(dial->maximum() - dial->minimum());
         EXPECT_GT(turned[i], 0.5) << "70 L/min is past the middle of a 100 L/min scale";
+        // Notches round the whole scale: the style draws those of the first
+        // 1000 steps only.
+        const int range = dial->maximum() - dial->minimum();
+        EXPECT_LE(range, 1000) << "the notches stop short of the scale's end";
+        EXPECT_GE(range / dial->notchSize(), 10) << "too few notches to read the needle by";
     }
     g_pPreferences->m_globalSettingsUnits.Set(0);
     EXPECT_NEAR(turned[1], turned[0], 0.005) << "the needle points another way in US units";
