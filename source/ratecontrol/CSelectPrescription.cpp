@@ -8,6 +8,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/FormWidgets.h"
 #include "core/GUI/LineEditX.h"
+#include "core/GUI/WrappedTextFit.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "platform/Paths.h"
@@ -80,6 +81,8 @@ CPreferencesEntry<int>* OffPreference(int channel)
     return channel >= 0 && channel < CSelectPrescriptionDialog::kEntries ? entries[channel] : nullptr;
 }
 
+// The left edge of the lead time, scale factor and off-prescription column.
+constexpr int kRightColumnX = 445;
 QLabel* WrappedLabel(QWidget* parent, const char* name, const QRect& geometry)
 {
     QLabel* label = FormWidgets::Label(parent, QString(), name, geometry);
@@ -115,14 +118,13 @@ CSelectPrescriptionDialog::CSelectPrescriptionDialog(QWidget* parent, const char
     : CBaseDialog(parent, name ? name : "CSelectPrescriptionDialog", true)
 {
     resize(640, 480);
-    labelBlurb = FormWidgets::Label(this, QString(), "labelBlurb", QRect(20, 40, 400, 130));
+    // From under the title bar down to the channel's caption and across to
+    // the right-hand column, for as large a font as will fit.
+    labelBlurb = FormWidgets::Label(this, QString(), "labelBlurb", QRect(20, 36, 420, 136));
     labelBlurb->setWordWrap(true);
     labelBlurb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The help text takes eight lines at 16 pixels; at 12 it fits its box
-    // above the lists.
-    QFont blurbFont = labelBlurb->font();
-    blurbFont.setPixelSize(12);
-    labelBlurb->setFont(blurbFont);
+    // The help text takes the largest font that fits its box above the
+    // lists (set with its text).
     labelPrescriptions = FormWidgets::Label(this, QString(), "labelPrescriptions", QRect(30, 181, 210, 30));
     listBoxAvailablePrescriptions =
         FormWidgets::Placed<QListWidget>(this, "listBoxAvailablePrescriptions", QRect(20, 221, 210, 180));
@@ -130,13 +132,16 @@ CSelectPrescriptionDialog::CSelectPrescriptionDialog(QWidget* parent, const char
     comboBoxChannel = FormWidgets::Placed<QComboBox>(this, "comboBoxChannel", QRect(250, 210, 171, 41));
     labelFields = FormWidgets::Label(this, QString(), "labelFields", QRect(250, 260, 160, 30));
     listBoxRateColumn = FormWidgets::Placed<QListWidget>(this, "listBoxRateColumn", QRect(240, 300, 180, 100));
-    textLabelLeadTime = WrappedLabel(this, "textLabelLeadTime", QRect(455, 62, 165, 45));
-    lineEditLeadTime = FormWidgets::Placed<QWidget>(this, "lineEditLeadTime", QRect(445, 117, 170, 30));
-    textLabelPrescriptionScaleFactor = WrappedLabel(this, "textLabelPrescriptionScaleFactor", QRect(455, 159, 165, 46));
+    // The right-hand captions start where their fields and list start.
+    textLabelLeadTime = WrappedLabel(this, "textLabelLeadTime", QRect(kRightColumnX, 62, 175, 45));
+    lineEditLeadTime = FormWidgets::Placed<QWidget>(this, "lineEditLeadTime", QRect(kRightColumnX, 117, 170, 30));
+    textLabelPrescriptionScaleFactor =
+        WrappedLabel(this, "textLabelPrescriptionScaleFactor", QRect(kRightColumnX, 159, 175, 46));
     lineEditPrescriptionScaleFactor =
-        FormWidgets::Placed<QWidget>(this, "lineEditPrescriptionScaleFactor", QRect(445, 209, 170, 30));
-    textLabelOffPrescription = WrappedLabel(this, "textLabelOffPrescription", QRect(460, 250, 166, 46));
-    listBoxOffPrescription = FormWidgets::Placed<QListWidget>(this, "listBoxOffPrescription", QRect(445, 300, 170, 100));
+        FormWidgets::Placed<QWidget>(this, "lineEditPrescriptionScaleFactor", QRect(kRightColumnX, 209, 170, 30));
+    textLabelOffPrescription = WrappedLabel(this, "textLabelOffPrescription", QRect(kRightColumnX, 250, 175, 46));
+    listBoxOffPrescription =
+        FormWidgets::Placed<QListWidget>(this, "listBoxOffPrescription", QRect(kRightColumnX, 300, 170, 100));
     pushButtonOK = FormWidgets::Button(this, QString(), "pushButtonOK", QRect(500, 420, 128, 48));
     pushButtonCancel = FormWidgets::Button(this, QString(), "pushButtonCancel", QRect(10, 420, 256, 48));
     languageChange();
@@ -167,6 +172,7 @@ void CSelectPrescriptionDialog::languageChange()
            "Prescriptions are assumed by default to be in metric units.\nIf your prescription uses Imperial/US "
            "units for application rates you must set the scale factor for each channel using the Prescription "
            "Scale Factor."));
+    WrappedTextFit::Fit(labelBlurb);
     labelPrescriptions->setText(tr("Available Prescriptions"));
     labelChannel->setText(tr("Channel"));
     labelFields->setText(tr("Rate Column"));

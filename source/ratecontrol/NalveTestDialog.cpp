@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,20 @@ constexpr int kButtonWidth = 45;
 constexpr int kFenceWidth = 38;
 constexpr int kBarY = 360;
 constexpr int kBarHeight = 20;
+// The dials' full scales, and the steps a dial counts in one unit shown:
+// fine enough that the needle stands where the figure says, and at most
+// 1000 over a scale (a style draws the notches of no more).
+constexpr double kPressureFullScaleKPa = 1000.0;
+constexpr double kFlowFullScaleLPerMin = 100.0;
+constexpr int kFlowSteps = 10;
+
+int PressureSteps(bool metric)
+{
+    return metric ? 1 : 5;
+}
+// Where the form's left-hand captions and keys start, clear of the
+// screen's edge and a word gap before the values at 72.
+constexpr int kLeftMargin = 8;
 
 int ValveType()
 {
@@ -95,9 +110,11 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
     // between the dial and the section keys.
     flowLabel = CentredLabel(this, "flowLabel", QRect(16, 252, 112, 48));
     pressureLabel = CentredLabel(this, "pressureLabel", QRect(136, 252, 112, 48));
-    statusLabel = FormWidgets::Label(this, QString(), "statusLabel", QRect(2, 48, 70, 30));
+    // The status and version captions start with View Error Log, clear of
+    // the screen's edge.
+    statusLabel = FormWidgets::Label(this, QString(), "statusLabel", QRect(kLeftMargin, 48, 72 - kLeftMargin, 30));
     status = FormWidgets::Label(this, QString(), "status", QRect(72, 48, 224, 30));
-    versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(2, 96, 70, 40));
+    versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(kLeftMargin, 96, 72 - kLeftMargin, 40));
     version = FormWidgets::Label(this, QString(), "version", QRect(72, 96, 224, 40));
     tankVolumeLabel = FormWidgets::Label(this, QString(), "tankVolumeLabel", QRect(296, 48, 88, 40));
     tankVolume = FormWidgets::Placed<QWidget>(this, "tankVolume", QRect(386, 48, 134, 41));
@@ -172,15 +189,22 @@ void CNalveTestDialog::init()
     connect(m_target, &CLineEditX::ValueChanged, this, &CNalveTestDialog::onRateEdit);
 
     doneButton->setGeometry(500, 420, 128, 48);
-    viewFaultLogButton->setGeometry(10, 420, 128, 48);
+    viewFaultLogButton->setGeometry(kLeftMargin, 420, 128, 48);
 
     m_metric = !g_pPreferences || g_pPreferences->m_globalSettingsUnits.Get() == 0;
-    pressureDial->setMaximum(m_metric ? 1000 : 150);
-    flowDial->setMaximum(m_metric ? 100 : 30);
+    // Each dial's full scale is 1000 kPa and 100 L/min in either unit
+    // system (in psi and gal/min 145.04 and 26.42), so the needle of a
+    // flow or a pressure points the same way whichever units the driver
+    // reads it in.
+    const CUnitsConverter& units = CUnitsTranslation::Units();
+    const double pressureFull = m_metric ? kPressureFullScaleKPa : units.PressureToDisplay(kPressureFullScaleKPa);
+    const double flowFull = m_metric ? kFlowFullScaleLPerMin : units.VolumeToDisplay(kFlowFullScaleLPerMin);
+    pressureDial->setMaximum(static_cast<int>(std::lround(pressureFull * PressureSteps(m_metric))));
+    flowDial->setMaximum(static_cast<int>(std::lround(flowFull * kFlowSteps)));
     // A tick every 50 kPa or 10 psi, every 5 L/min or 2 gal/min: ticks the
     // eye can count on a dial this small.
-    SetTickStep(pressureDial, m_metric ? 50 : 10);
-    SetTickStep(flowDial, m_metric ? 5 : 2);
+    SetTickStep(pressureDial, (m_metric ? 50 : 10) * PressureSteps(m_metric));
+    SetTickStep(flowDial, (m_metric ? 5 : 2) * kFlowSteps);
 
     m_sectionBar = new CSectionStatusBar(this, "sectionBar");
     // In its row, without sections until the implement is known.
@@ -373,8 +397,8 @@ void CNalveTestDialog::onTimerTick()
         flowUnit = tr("gal/min");
         pressureUnit = tr("psi");
     }
-    flowDial->setValue(static_cast<int>(flow));
-    pressureDial->setValue(static_cast<int>(pressure));
+    flowDial->setValue(static_cast<int>(flow * kFlowSteps));
+    pressureDial->setValue(static_cast<int>(pressure * PressureSteps(m_metric)));
     flowLabel->setText(tr("Flow") + "\n(" + QString::number(flow, 'f', 2) + " " + flowUnit + ")");
     pressureLabel->setText(tr("Pressure") + "\n(" + QString::number(pressure, 'f', 2) + " " + pressureUnit + ")");
 

@@ -11,10 +11,12 @@
 #include "utilities/UnitsConverter.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,12 +59,13 @@ CVRNalvePressureCalibration::CVRNalvePressureCalibration(QWidget* parent, const 
     for (int s = 0; s < 2; ++s) {
         const QString prefix = prefixes[s];
         // Wide enough for the steepest slope with its unit to the hundredth
-        // ("1034.21 mV/kPa"), the two groups evenly about the middle of the
-        // form.
-        QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 330 : 30, 88, 280, 232));
+        // ("1034.21 mV/kPa") and the frame 12 px clear of it, the two groups
+        // evenly about the middle of the form, 20 px from its edges. Each
+        // caption level with its field.
+        QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 330 : 20, 88, 290, 232));
         FormWidgets::Label(group, QString(), prefix + "EnabledLabel", QRect(16, 40, 104, 40));
         *combos[s] = FormWidgets::Placed<QComboBox>(group, prefix + "Enabled", QRect(136, 40, 88, 40));
-        FormWidgets::Label(group, QString(), prefix + "SlopeLabel", QRect(16, 112, 116, 32));
+        FormWidgets::Label(group, QString(), prefix + "SlopeLabel", QRect(16, 104, 116, 40));
         placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(134, 104, 142, 40));
         *buttons[s] = FormWidgets::Button(group, QString(), prefix + "Calibrate", QRect(16, 168, 208, 48));
     }
@@ -194,7 +197,9 @@ NalvePressureCalibrateDialog::NalvePressureCalibrateDialog(QWidget* parent, cons
     status = FormWidgets::Label(this, QString(), "status", QRect(310, 124, 160, 40));
     FormWidgets::Label(this, QString(), "measuredPressureLabel", QRect(118, 180, 180, 40));
     pressure = FormWidgets::Label(this, QString(), "pressure", QRect(310, 180, 64, 40));
-    pressureUnits = FormWidgets::Label(this, QString(), "pressureUnits", QRect(384, 184, 64, 40));
+    // The unit on the reading's line, a space after its figure (see
+    // PlaceUnitAfterReading).
+    pressureUnits = FormWidgets::Label(this, QString(), "pressureUnits", QRect(384, 180, 64, 40));
     FormWidgets::Label(this, QString(), "actualPressureLabel", QRect(118, 236, 144, 40));
     QWidget* setPoint = FormWidgets::Placed<QWidget>(this, "pressureSetPoint", QRect(310, 236, 110, 40));
     sendCalibration = FormWidgets::Button(this, QString(), "sendCalibration", QRect(290, 292, 150, 48));
@@ -235,6 +240,15 @@ void NalvePressureCalibrateDialog::languageChange()
     doneButton->setText(tr("OK"));
 }
 
+void NalvePressureCalibrateDialog::PlaceUnitAfterReading()
+{
+    // The reading's label as wide as its figure, the unit's a space after.
+    const QFontMetrics metrics(pressure->font());
+    pressure->resize(std::max(1, metrics.horizontalAdvance(pressure->text())), pressure->height());
+    const int x = pressure->x() + metrics.horizontalAdvance(pressure->text() + QLatin1Char(' '));
+    pressureUnits->move(std::max(x, pressure->x()), pressure->y());
+}
+
 void NalvePressureCalibrateDialog::setUsePrimarySensor(bool usePrimary)
 {
     m_usePrimary = usePrimary;
@@ -272,6 +286,7 @@ void NalvePressureCalibrateDialog::onTimerTick()
                         pressureUnits->clear();
                     else
                         pressureUnits->setText(Metric() ? tr("kPa") : tr("psi"));
+                    PlaceUnitAfterReading();
                     sendCalibration->setEnabled(true);
                 }
             }

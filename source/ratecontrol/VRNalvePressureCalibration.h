@@ -74,6 +74,9 @@ public slots:
     void languageChange();
 
 private:
+    // The unit label moved on the reading's line, a space after its text.
+    void PlaceUnitAfterReading();
+
     CVRNalve* m_nalve = nullptr;
     QTimer m_timer;
     bool m_usePrimary = true;

@@ -20,6 +20,7 @@
 #include "ratecontrol/VRNalveValveCalibration.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -304,8 +305,16 @@ TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
             Broadcast(kPressureSwitchPgn, V({0x11, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}));
             calibrate.onTimerTick();
         });
-        const QString text = calibrate.findChild<QLabel*>("pressure")->text();
-        EXPECT_EQ(calibrate.findChild<QLabel*>("pressureUnits")->text(), c.shown);
+        const QLabel* reading = calibrate.findChild<QLabel*>("pressure");
+        const QLabel* unit = calibrate.findChild<QLabel*>("pressureUnits");
+        const QString text = reading->text();
+        EXPECT_EQ(unit->text(), c.shown);
+        // The unit on the reading's line, one space after its figure.
+        EXPECT_EQ(unit->y(), reading->y()) << "the unit stands off the reading's line";
+        const int figureEnd = reading->x() + reading->fontMetrics().horizontalAdvance(text);
+        EXPECT_GT(unit->x(), figureEnd) << "the unit runs into the figure";
+        EXPECT_LE(unit->x() - figureEnd, reading->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 1)
+            << "the unit floats away from its figure";
         bool number = false;
         const double shown = text.toDouble(&number);
         ASSERT_TRUE(number) << text.toStdString();
@@ -387,6 +396,40 @@ TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
 // Each caption of the valve and flow forms stands on its field's row: the
 // text a driver reads level with the value beside it, and the flow form's
 // right-aligned captions all end on one line.
+// Each sensor's group on the settings form: its slope field (the steepest
+// slope with its unit) clear of the group's frame, and its caption level
+// with the field.
+TEST_F(NalveCalibration, EachSlopeFieldStandsClearOfItsGroupsFrameBesideItsCaption)
+{
+    CVRNalvePressureCalibration form;
+    form.show();
+    GuiHarness::ProcessEvents(10);
+    for (bool primary : {true, false}) {
+        SCOPED_TRACE(primary ? "primary" : "secondary");
+        const QString prefix = primary ? QStringLiteral("primarySensor") : QStringLiteral("secondarySensor");
+        const auto* group = form.findChild<QGroupBox*>(prefix + "Group");
+        const auto* caption = form.findChild<QLabel*>(prefix + "SlopeLabel");
+        const QWidget* field = form.GetSlopeField(primary);
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(caption, nullptr);
+        ASSERT_NE(field, nullptr);
+        const QRect onForm(field->mapTo(&form, QPoint(0, 0)), field->size());
+        const QRect groupOnForm(group->mapTo(&form, QPoint(0, 0)), group->size());
+        const QRect captionOnForm(caption->mapTo(&form, QPoint(0, 0)), caption->size());
+        EXPECT_GE(groupOnForm.right() - onForm.right(), 8) << "the field runs up to the group's frame";
+        EXPECT_GT(onForm.left(), captionOnForm.right()) << "the field lies over its caption";
+        const int captionMiddle = caption->mapTo(&form, caption->rect().center()).y();
+        const int fieldMiddle = field->mapTo(&form, field->rect().center()).y();
+        EXPECT_LE(std::abs(captionMiddle - fieldMiddle), 2) << captionMiddle << " / " << fieldMiddle;
+    }
+    // The two groups stand on the form, evenly about its middle.
+    const auto* left = form.findChild<QGroupBox*>("primarySensorGroup");
+    const auto* right = form.findChild<QGroupBox*>("secondarySensorGroup");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->x(), 640 - 1 - right->geometry().right());
+    EXPECT_LT(left->geometry().right(), right->x());
+}
+
 TEST_F(NalveCalibration, EveryCaptionIsLevelWithItsValue)
 {
     struct SRow

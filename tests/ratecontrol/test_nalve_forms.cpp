@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDial>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -317,6 +318,52 @@ TEST_F(NalveForms, DiagnosticsDrivesTheBoomByHandAndReadsTheController)
     QCoreApplication::sendEvent(&form, &states);
     EXPECT_EQ(form.GetSectionBar()->SectionState(0), CSectionStatusEvent::eApplying);
     EXPECT_TRUE(form.GetSectionButton(1)->isChecked());
+}
+
+// The same flow from the controller, read in metric and in US units: the
+// flow dial's needle points the same way (as far round its scale) in both,
+// its reading in the unit shown.
+TEST_F(NalveForms, DiagnosticsFlowDialPointsTheSameWayInEitherUnitSystem)
+{
+    implement.setSectionCount(6);
+    for (int i = 0; i < 6; ++i)
+        implement.setSectionWidth(i, 2.0);
+    driver->SetImplement(&implement);
+    Connect();
+    const struct
+    {
+        int units;
+        const char* flowUnit;
+    } cases[] = {{0, " L/min)"}, {1, " gal/min)"}};
+    double turned[2] = {-1.0, -1.0};
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.units);
+        g_pPreferences->m_globalSettingsUnits.Set(c.units);
+        CNalveTestDialog form;
+        form.setImplement(&implement);
+        form.setVRController(driver.get(), false);
+        form.GetTimer()->stop();
+        const auto tick = [&] { form.onTimerTick(); };
+        Run(3500, CNalveTestDialog::kTickMs, tick);
+        ASSERT_EQ(driver->GetCommsState(), 4);
+        // About 70 L/min (18.5 gal/min).
+        Broadcast(kFlowPgn, V({0xFF, 0x31, 0x0F, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
+        Run(600, CNalveTestDialog::kTickMs, tick);
+        EXPECT_TRUE(form.findChild<QLabel*>("flowLabel")->text().endsWith(QLatin1String(c.flowUnit)))
+            << form.findChild<QLabel*>("flowLabel")->text().toStdString();
+        const QDial* dial = form.findChild<QDial*>("flowDial");
+        ASSERT_NE(dial, nullptr);
+        turned[i] = double(dial->value() - dial->minimum()) / double(dial->maximum() - dial->minimum());
+        EXPECT_GT(turned[i], 0.5) << "70 L/min is past the middle of a 100 L/min scale";
+        // Notches round the whole scale: the style draws those of the first
+        // 1000 steps only.
+        const int range = dial->maximum() - dial->minimum();
+        EXPECT_LE(range, 1000) << "the notches stop short of the scale's end";
+        EXPECT_GE(range / dial->notchSize(), 10) << "too few notches to read the needle by";
+    }
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    EXPECT_NEAR(turned[1], turned[0], 0.005) << "the needle points another way in US units";
 }
 
 TEST_F(NalveForms, DiagnosticsOnlyWatchesWithAFieldOpenAndShowsTheFaultLog)

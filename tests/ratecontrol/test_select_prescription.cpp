@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -96,6 +98,39 @@ TEST(PrescriptionColumns, SortedInQStringOrderAsTheSampleTablesName)
         EXPECT_EQ(CSelectPrescriptionDialog::RateColumnsOf(path), c.columns);
     }
     FieldFiles::SetCardReadyQuery(nullptr);
+}
+
+// The form's help text reads at arm's length and whole in its box: the
+// largest font that fits, no smaller than 14 px; the lead time, scale
+// factor and off-prescription captions start on the line of their fields.
+TEST_F(SelectPrescription, TheHelpTextFitsInALegibleFontAndTheRightColumnStartsOnOneLine)
+{
+    CSelectPrescriptionDialog form;
+    const auto* blurb = form.findChild<QLabel*>("labelBlurb");
+    ASSERT_NE(blurb, nullptr);
+    const QFont font = blurb->font();
+    EXPECT_GE(font.pixelSize(), 14) << "the help text is too small to read";
+    const QRect room(0, 0, blurb->width(), blurb->height());
+    const QRect needed =
+        blurb->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, blurb->text());
+    EXPECT_LE(needed.height(), room.height()) << "the help text runs out of its box";
+    QFont larger = font;
+    larger.setPixelSize(font.pixelSize() + 1);
+    if (font.pixelSize() < 16) {
+        EXPECT_GT(QFontMetrics(larger)
+                      .boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, blurb->text())
+                      .height(),
+                  room.height())
+            << "a larger font would fit";
+    }
+    const int column = form.findChild<QWidget*>("listBoxOffPrescription")->x();
+    for (const char* name : {"textLabelLeadTime", "lineEditLeadTime", "textLabelPrescriptionScaleFactor",
+                             "lineEditPrescriptionScaleFactor", "textLabelOffPrescription"}) {
+        SCOPED_TRACE(name);
+        const QWidget* widget = form.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->x(), column);
+    }
 }
 
 TEST_F(SelectPrescription, OneChannelStoresTheChoiceOnOkAndAnnouncesIt)

@@ -122,6 +122,21 @@ inline void StoppageReasonsOnTheCard()
         app->ReloadDataDictionary();
 }
 
+// The farm the walks' driver works (the walk's own, neutral names): the
+// client, farm and field of the season's planting the run screens open and
+// the field forms, the card's data dictionary and its prescriptions are of,
+// with the client's other farms and fields beside it.
+struct SWalkFarm
+{
+    const char* client;
+    const char* farm;
+    const char* field;
+    const char* event;
+};
+inline constexpr SWalkFarm kWalkFarm{"Hillcrest Grain", "Home Farm", "Creek Paddock", "2026-04-16 Planting"};
+inline constexpr const char* kWalkFarmsOtherFields[] = {"North 40", "Flats 3"};
+inline constexpr const char* kWalkClientsOtherFarm = "River Block";
+
 // The name of a units system (0 metric, 1 feet and inches) in the pictures'
 // file names and the tests' traces.
 inline const char* UnitsName(int units)
@@ -130,8 +145,9 @@ inline const char* UnitsName(int units)
 }
 
 // The implement list as the program keeps it: the "New implement" every
-// display starts with; a wide implement whose width, offset, rows and
-// description are as long as the forms show them; and the planter of the
+// display starts with; a wide implement whose width, rows and description
+// are as long as the forms show them (its antenna on the tractor's middle,
+// as on most rigs: no side offset); and the planter of the
 // product-control set-up below, 24 rows 0.762 m apart. Each is set up
 // again whenever it is made current, whatever a form changed in it before.
 constexpr int kWideImplement = 1;
@@ -150,7 +166,7 @@ inline CImplement* ImplementCurrent(int index)
     // 48 rows 0.762 m (30 in) apart: the bar's whole width.
     wide->setName(QStringLiteral("Front fold bar 48 row"));
     wide->setWidth(36.576);
-    wide->setAntennaLeftRightOffset(10.677);
+    wide->setAntennaLeftRightOffset(0.0);
     wide->setRows(48);
     wide->setSectionCount(32);
     wide->setSectionWidth(-1, 36.576 / 32.0);

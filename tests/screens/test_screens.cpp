@@ -1843,33 +1843,44 @@ std::function<void(QWidget*)> ChooseInList(const char* list, const char* row)
 }
 
 // The card's data dictionary on a farm at work: the display's own lists
-// (the farm's client, farms, fields and products, the walk's own names)
-// beside an outside logger's operators and stoppage reasons.
+// (the walk's farm: its client, farms, fields, events and products) beside
+// an outside logger's operators and stoppage reasons.
 void DictionaryOfAFarmOnTheCard()
 {
     QDir().mkpath(QFileInfo(CDataDictionarySetup::FilePath()).absolutePath());
     QFile own(CDataDictionarySetup::FilePath());
-    if (own.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        own.write("[Client]\r\nHillside Grains\r\n\r\n[Farm]\r\nNorth block\r\nRiver block\r\n\r\n"
-                  "[Field]\r\nPaddock 7\r\nCreek flat\r\nTop hill\r\n\r\n[Event]\r\nPlanting\r\n\r\n"
-                  "[Material]\r\nStarter 10-34-0\r\n\r\n");
+    if (own.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QString lists = QStringLiteral("[Client]\r\n%1\r\n\r\n[Farm]\r\n%2\r\n%3\r\n\r\n[Field]\r\n%4\r\n")
+                            .arg(QString::fromUtf8(kWalkFarm.client), QString::fromUtf8(kWalkFarm.farm),
+                                 QString::fromUtf8(kWalkClientsOtherFarm), QString::fromUtf8(kWalkFarm.field));
+        for (const char* field : kWalkFarmsOtherFields)
+            lists += QString::fromUtf8(field) + "\r\n";
+        lists += QStringLiteral("\r\n[Event]\r\nPlanting\r\nSpraying\r\n\r\n[Material]\r\nStarter 10-34-0\r\n\r\n");
+        own.write(lists.toUtf8());
+    }
     own.close();
     StoppageReasonsOnTheCard();
 }
 
-// Two prescriptions of the field on the card, grids of rates as a farm's
-// agronomist leaves them (the walk's own, 30 m cells): the seeding rate and
-// the liquid fertiliser's.
+// The walk's field's prescription of that use ("seeding"), as its file is named.
+QString PrescriptionOfTheField(const char* use)
+{
+    return QString::fromUtf8(kWalkFarm.field) + " " + QString::fromLatin1(use) + ".gdx";
+}
+
+// Two prescriptions of the walk's field on the card, grids of rates as a
+// farm's agronomist leaves them (the walk's own, 30 m cells): the seeding
+// rate and the liquid fertiliser's.
 void PrescriptionsOnTheCard()
 {
     const QString folder = Platform::Path("/mnt/cardext/Tillnav/Prescriptions/");
     QDir().mkpath(folder);
     const std::pair<const char*, const char*> grids[] = {
-        {"Paddock 7 seeding.gdx", "82 84 86 86\n80 82 84 86\n78 80 82 84\n"},
-        {"Paddock 7 liquid N.gdx", "160 170 180 190\n150 160 170 180\n140 150 160 170\n"}};
-    for (const auto& [name, rows] : grids) {
-        QFile grid(folder + QString::fromLatin1(name));
-        ASSERT_TRUE(grid.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
+        {"seeding", "82 84 86 86\n80 82 84 86\n78 80 82 84\n"},
+        {"liquid N", "160 170 180 190\n150 160 170 180\n140 150 160 170\n"}};
+    for (const auto& [use, rows] : grids) {
+        QFile grid(folder + PrescriptionOfTheField(use));
+        ASSERT_TRUE(grid.open(QIODevice::WriteOnly | QIODevice::Truncate)) << use;
         grid.write(QStringLiteral("ncols 4\nnrows 3\nxllcorner 151.200000\nyllcorner -33.860000\ncellsize 30\n"
                                   "nodata_value -9999\n")
                        .toLatin1() +
@@ -1887,7 +1898,7 @@ void OpenFieldWithPrescriptions()
     CField* field = CSystem::getField();
     ASSERT_NE(field, nullptr);
     FPL_ltp_clear_origin();
-    ASSERT_TRUE(field->Open("Hillside Grains", "North block", "Paddock 7", "Planting"));
+    ASSERT_TRUE(field->Open(kWalkFarm.client, kWalkFarm.farm, kWalkFarm.field, kWalkFarm.event));
     GuiServices::ImportPrescriptions();
     field->Close();
 }
@@ -2216,20 +2227,22 @@ void TheMasterPasswordTyped()
         &AWrongAdminPassword)();
 }
 
-// The card's field records as a season's work leaves them: two clients,
-// their farms, fields and the events logged on them (folders of the walk's
-// own, neutral names).
+// The card's field records as a season's work leaves them: the walk's farm
+// and its client's other farm, another client, their fields and the events
+// logged on them.
 void FieldRecordsOnTheCard()
 {
-    const char* const events[] = {
-        "Hillcrest Grain/Home Farm/North 40/2026-04-14 Planting",
-        "Hillcrest Grain/Home Farm/North 40/2026-05-02 Spraying",
-        "Hillcrest Grain/Home Farm/Creek Paddock/2026-04-16 Planting",
-        "Hillcrest Grain/River Block/Flats 3/2026-04-20 Planting",
-        "Valley Seed Co/Station Farm/Pivot 2/2026-04-22 Planting",
+    const QString client = QString::fromUtf8(kWalkFarm.client);
+    const QString farm = client + "/" + QString::fromUtf8(kWalkFarm.farm) + "/";
+    const QString events[] = {
+        farm + kWalkFarmsOtherFields[0] + "/2026-04-14 Planting",
+        farm + kWalkFarmsOtherFields[0] + "/2026-05-02 Spraying",
+        farm + kWalkFarm.field + "/" + kWalkFarm.event,
+        client + "/" + kWalkClientsOtherFarm + "/" + kWalkFarmsOtherFields[1] + "/2026-04-20 Planting",
+        QStringLiteral("Valley Seed Co/Station Farm/Pivot 2/2026-04-22 Planting"),
     };
-    for (const char* event : events)
-        EXPECT_TRUE(QDir().mkpath(CField::DataRoot() + "/" + QString::fromLatin1(event)));
+    for (const QString& event : events)
+        EXPECT_TRUE(QDir().mkpath(CField::DataRoot() + "/" + event));
 }
 
 // The data screen's "clear external card" key, the records on the card and
@@ -2339,15 +2352,13 @@ std::function<void()> FromPumpSteeredCalibration(int procedure)
     };
 }
 
-// The field selection as the Run button opens it, with the client, farm,
-// field and event of a season's planting on the card and the implement in
+// The field selection as the Run button opens it, with the season's field
+// records on the card (the walk's farm among them) and the implement in
 // use.
 void SelectFieldOnTheCard()
 {
     WideImplementCurrent();
-    for (const char* event : {"Planting", "Spraying"})
-        ASSERT_TRUE(QDir().mkpath(CField::DataRoot() + "/MidWest/Average Farm/Front Corn/" + event));
-    ASSERT_TRUE(QDir().mkpath(CField::DataRoot() + "/MidWest/Average Farm/Back Beans/Planting"));
+    FieldRecordsOnTheCard();
     CFieldSelectDialog::Install();
     CField field;
     field.SelectAndOpenField();
@@ -2555,7 +2566,7 @@ void StoreGuidanceLines(CField& field, const std::vector<SNamedLine>& lines)
     }
 }
 
-// The field "Paddock 7" open with the lines its driver drove: two A-B lines
+// The walk's field open with the lines its driver drove: two A-B lines
 // 400 m long, 36 m apart, a curve along the creek and two freeform lines
 // recorded round wet patches; the fence line the one it guides along.
 CField* FieldWithGuidanceLines()
@@ -2565,7 +2576,7 @@ CField* FieldWithGuidanceLines()
     if (!field)
         return nullptr;
     FPL_ltp_clear_origin();
-    if (!field->Open("Hillside Grains", "North block", "Paddock 7", "Planting"))
+    if (!field->Open(kWalkFarm.client, kWalkFarm.farm, kWalkFarm.field, kWalkFarm.event))
         return nullptr;
     // The receiver's first fix in the field gives the guidance its origin.
     if (!FPL_ltp_origin_is_set())
@@ -2671,6 +2682,15 @@ bool DetailsPageReadings(QWidget* form)
     const auto* box = form->findChild<QGroupBox*>("groupBoxDetail1");
     const auto* raw = form->findChild<QLabel*>("textLabelDetailDataRaw1");
     return box && box->isVisible() && raw && raw->text().trimmed() == "2.4 V";
+}
+
+// ---- the walk's farm on the forms of its fields ------------------------------
+
+// The seeding prescription of the walk's field, as the selection lists it.
+const char* SeedingPrescriptionOfTheField()
+{
+    static const QByteArray name = PrescriptionOfTheField("seeding").toUtf8();
+    return name.constData();
 }
 
 const SScreen kScreens[] = {
@@ -2806,7 +2826,7 @@ const SScreen kScreens[] = {
                      designs->setCurrentRow(1);
              }}),
     WithPages(OpenedBy("CSelectPrescriptionDialog", "CSelectPrescriptionDialog", &OpenFieldWithPrescriptions),
-              {{"Chosen", ChooseInList("listBoxAvailablePrescriptions", "Paddock 7 seeding.gdx")}}),
+              {{"Chosen", ChooseInList("listBoxAvailablePrescriptions", SeedingPrescriptionOfTheField())}}),
     {"CSelectVehicleModelDialog", &VehicleModelsOfTheDatabase, {}},
     OpenedBy("CSerialDataInputDialog", "CSerialDataInputDialog",
              [] {

@@ -259,8 +259,7 @@ std::vector<SSaid> SaidTable()
              WideImplementCurrent();
              return std::make_unique<EditImplement>();
          },
-         "implementDescription", "36.58 m swath width with 10.68 m offset right",
-         "120' 0.0" + kInch + " swath width with 35' 0.4" + kInch + " offset right", false},
+         "implementDescription", "36.58 m swath width", "120' 0.0" + kInch + " swath width", false},
         {"implement at the field selection",
          [] {
              WideImplementCurrent();

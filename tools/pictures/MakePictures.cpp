@@ -888,14 +888,16 @@ std::vector<SPicture> Catalogue()
     add("Panelink_return.png", 64, 40, [](QPainter& p, double w, double h) { Key(p, w, h, "return"); });
 
     // System Diagnostics: the form's background with the captions of the
-    // port and CAN rows (the values and buttons are widgets over it).
+    // port and CAN rows (the values and buttons are widgets over it). The
+    // form's rows are 56 px apart, so are the boxes: each as tall as a port
+    // row's View key and two counts, 4 px between boxes.
     add("diagnostic_background.png", 640, 480, [](QPainter& p, double w, double h) {
         p.fillRect(QRectF(0, 0, w, h), QColor(214, 214, 214));
         const struct
         {
             int top, height;
             const char* caption;
-        } rows[] = {{54, 52, "Port P4"}, {110, 52, "Port P5"}, {172, 30, "CAN A"}, {228, 30, "CAN B"}};
+        } rows[] = {{54, 52, "Port P4"}, {110, 52, "Port P5"}, {166, 52, "CAN A"}, {222, 52, "CAN B"}};
         for (const auto& row : rows) {
             p.setPen(Pen(QColor(150, 150, 150), 1));
             p.setBrush(QColor(232, 232, 232));

@@ -49,7 +49,9 @@ EditImplement::EditImplement(QWidget* parent, const char* name) : CBaseDialog(pa
 {
     setFixedSize(640, 480);
     m_okButton = FormWidgets::Button(this, QString(), "pushButtonOK", QRect(496, 416, 131, 48));
-    m_currentLabel = FormWidgets::Label(this, QString(), "currentImeplementLabel", QRect(24, 56, 176, 40));
+    // As high as the list beside it, so the caption stands level with the
+    // list's text.
+    m_currentLabel = FormWidgets::Label(this, QString(), "currentImeplementLabel", QRect(24, 56, 176, 48));
     m_currentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_implementList = FormWidgets::Placed<QComboBox>(this, "ImplementListBox", QRect(208, 56, 256, 48));
     m_implementList->setEditable(false);

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The form's two columns: captions, and the fields and drop-downs.
+constexpr int kCaptionX = 8;
+constexpr int kFieldX = 216;
+
 QLineEdit* Place(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* edit = new QLineEdit(parent);
@@ -53,18 +57,22 @@ CLightbarSettingsDialog::CLightbarSettingsDialog(QWidget* parent, const char* na
     QFont small = kFontHelvetica16;
     small.setPixelSize(12);
     setFont(small);
-    m_pLookAheadLabel = FormWidgets::Label(this, QString(), "textLabel1", QRect(8, 40, 200, 48));
-    m_pLookAheadPlace = Place(this, "lookAheadTime", QRect(216, 40, 112, 48));
-    m_pSpacingLabel = FormWidgets::Label(this, QString(), "textLabel2", QRect(8, 96, 200, 48));
-    m_pSpacingPlace = Place(this, "ledSpacing", QRect(216, 96, 112, 48));
-    m_pBrightnessLabel = FormWidgets::Label(this, QString(), "textLabelLEDBrightness", QRect(8, 152, 200, 48));
-    m_pBrightnessPlace = Place(this, "ledBrightness", QRect(216, 152, 112, 48));
-    m_pCorrectionLabel = FormWidgets::Label(this, QString(), "textLabelCorrectionMode", QRect(12, 237, 180, 30));
-    m_pCorrection = Combo(this, "comboBoxCorrectionMode", QRect(219, 235, 280, 35));
-    m_pTextLabel = FormWidgets::Label(this, QString(), "textLabelTextMessage", QRect(12, 288, 180, 30));
-    m_pText = Combo(this, "comboBoxTextMessage", QRect(219, 286, 280, 35));
-    m_pMountLabel = FormWidgets::Label(this, QString(), "textLabelMountingMode", QRect(12, 339, 180, 30));
-    m_pMount = Combo(this, "comboBoxMountingMode", QRect(219, 337, 280, 35));
+    m_pLookAheadLabel = FormWidgets::Label(this, QString(), "textLabel1", QRect(kCaptionX, 40, 200, 48));
+    m_pLookAheadPlace = Place(this, "lookAheadTime", QRect(kFieldX, 40, 112, 48));
+    m_pSpacingLabel = FormWidgets::Label(this, QString(), "textLabel2", QRect(kCaptionX, 96, 200, 48));
+    m_pSpacingPlace = Place(this, "ledSpacing", QRect(kFieldX, 96, 112, 48));
+    m_pBrightnessLabel =
+        FormWidgets::Label(this, QString(), "textLabelLEDBrightness", QRect(kCaptionX, 152, 200, 48));
+    m_pBrightnessPlace = Place(this, "ledBrightness", QRect(kFieldX, 152, 112, 48));
+    // The drop-downs' captions and boxes start on the entry rows' columns
+    // (8 and 216), so the form reads as one table.
+    m_pCorrectionLabel =
+        FormWidgets::Label(this, QString(), "textLabelCorrectionMode", QRect(kCaptionX, 237, 180, 30));
+    m_pCorrection = Combo(this, "comboBoxCorrectionMode", QRect(kFieldX, 235, 280, 35));
+    m_pTextLabel = FormWidgets::Label(this, QString(), "textLabelTextMessage", QRect(kCaptionX, 288, 180, 30));
+    m_pText = Combo(this, "comboBoxTextMessage", QRect(kFieldX, 286, 280, 35));
+    m_pMountLabel = FormWidgets::Label(this, QString(), "textLabelMountingMode", QRect(kCaptionX, 339, 180, 30));
+    m_pMount = Combo(this, "comboBoxMountingMode", QRect(kFieldX, 337, 280, 35));
     m_pCancel = FormWidgets::Button(this, QString(), "buttonCancel", QRect(10, 420, 128, 48));
     m_pOk = FormWidgets::Button(this, QString(), "buttonOK", QRect(500, 420, 128, 48));
     languageChange();

@@ -663,6 +663,11 @@ void CAccessorySensorSetupDialog::showExternalSwitchSettings(int index)
     } else if (index == 1) {
         externalSwitchPageLabel->setText(Tr("Master Switch"));
         ShowAll({masterSwitchTimeoutLabel, masterSwitchTimeoutEdit, masterConnectedLabel}, true);
+        // In place of the lift switch's hidden rows: the timeout on the
+        // page's first row, its note right under it.
+        masterSwitchTimeoutLabel->move(masterSwitchTimeoutLabel->x(), textLabel1->y());
+        masterSwitchTimeoutEdit->move(masterSwitchTimeoutEdit->x(), textLabel1->y());
+        masterConnectedLabel->move(masterConnectedLabel->x(), labelImplSwitchLevel->y());
     } else {
         externalSwitchPageLabel->setText(Tr("External Switch Settings"));
     }

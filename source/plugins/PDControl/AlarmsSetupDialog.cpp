@@ -38,14 +38,15 @@ CAlarmsSetupDialog::CAlarmsSetupDialog(QWidget* parent, const char* name)
         Tr("High alarm delay (in seconds)"));
     row(lowAlarmDelayLabel, "lowAlarmDelayLabel", lowAlarmDelayEdit, "lowAlarmDelayEdit",
         Tr("Low alarm delay (in seconds)"));
-    // The row fail rate reads as one line: seeds / seconds.
+    // The row fail rate reads as one line: seeds / seconds, each unit
+    // (centred in its label) as near its field as "Seeds /" is to the seeds.
     const int fx = rows.fieldX, y = rows.y, rh = rows.height;
     rowFailRateLabel = Label(this, "rowFailRateLabel", rows.labelX, y, rows.labelWidth, rh);
     rowFailRateSeedsEdit = Number(this, "rowFailRateSeedsEdit", fx, y, 70, rh, Tr("Row fail rate - number of seeds"));
     rowFailRateSeedsLabel = Label(this, "rowFailRateSeedsLabel", fx + 72, y, 70, rh);
     rowFailRateSecsEdit =
         Number(this, "rowFailRateSecsEdit", fx + 144, y, 70, rh, Tr("Row fail rate - number of seconds"));
-    rowFailRateSecsLabel = Label(this, "rowFailRateSecsLabel", fx + 216, y, 50, rh);
+    rowFailRateSecsLabel = Label(this, "rowFailRateSecsLabel", fx + 216, y, 24, rh);
     rows.y += rows.step;
     row(productLevelAlarmLabel, "productLevelAlarmLabel", productLevelAlarmEdit, "productLevelAlarmEdit",
         Tr("Product level alarm"));

@@ -72,7 +72,8 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
     m_pCancel->setGeometry(10, 420, 128, 48);
     m_pTestUI = new QPushButton(this);
     m_pTestUI->setObjectName(QStringLiteral("buttonTestUI"));
-    m_pTestUI->setGeometry(271, 416, 130, 48);
+    // On the line of Cancel and OK.
+    m_pTestUI->setGeometry(271, 420, 130, 48);
     m_pOk = new QPushButton(this);
     m_pOk->setObjectName(QStringLiteral("buttonOK"));
     m_pOk->setGeometry(500, 420, 128, 48);

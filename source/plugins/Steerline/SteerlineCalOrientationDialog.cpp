@@ -3,6 +3,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/WrappedTextFit.h"
 #include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
 
@@ -114,7 +115,8 @@ CSteerlineCalOrientationDialog::CSteerlineCalOrientationDialog(QWidget* parent, 
 
     textLabelInstructions = new QLabel(this);
     textLabelInstructions->setObjectName(QStringLiteral("textLabelInstructions"));
-    textLabelInstructions->setGeometry(20, 360, 330, 110);
+    // Across to the keys' column (at 380), for as large a font as will fit.
+    textLabelInstructions->setGeometry(20, 360, 350, 110);
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -164,11 +166,7 @@ void CSteerlineCalOrientationDialog::init()
                        static_cast<QWidget*>(groupBoxDirectEntry), static_cast<QWidget*>(textLabel2),
                        static_cast<QWidget*>(textLabel3), static_cast<QWidget*>(textLabel3_2)})
         w->setFont(kFontHelvetica16);
-    // Seven lines of instructions at 16 pixels; at 12 they fit under the
-    // picture.
-    QFont instructionsFont = kFontHelvetica16;
-    instructionsFont.setPixelSize(12);
-    textLabelInstructions->setFont(instructionsFont);
+    textLabelInstructions->setFont(kFontHelvetica16);
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b->parentWidget() == this || b->parentWidget() == groupBoxRotationControls) {
             b->setFont(kFontHelvetica16);
@@ -184,6 +182,9 @@ void CSteerlineCalOrientationDialog::init()
     pushButtonDirectEntryEnable->setCheckable(true);
     pushButtonDirectEntryEnable->setChecked(false);
     textLabelInstructions->setText(tr(kInstructions));
+    // The instructions take seven lines at 16 pixels: they get the largest
+    // font that fits under the picture, beside the Direct Entry and OK keys.
+    WrappedTextFit::Fit(textLabelInstructions);
 }
 
 void CSteerlineCalOrientationDialog::languageChange()

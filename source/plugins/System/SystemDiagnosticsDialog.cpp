@@ -8,6 +8,7 @@
 #include "plugins/System/AdvancedSystemDialog.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -45,9 +46,18 @@ SystemDiagnosticsDialog::SCalls CurrentCalls()
     return Calls();
 }
 
+// The port and bus rows are 16 px high, the two counts of a port one over
+// the other: their text in a 12 px helvetica keeps each line within its own
+// row (the forms' 16 px runs past the row's foot into the next).
+constexpr int kRowFontPixels = 12;
+
 QLabel* Grey(QLabel* label)
 {
     label->setStyleSheet(QStringLiteral("color: black; background-color: rgb(204,204,204);"));
+    QFont font(QStringLiteral("helvetica"));
+    font.setPixelSize(kRowFontPixels);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace GuiHarness;
 namespace fs = std::filesystem;
@@ -265,6 +266,35 @@ TEST_F(SetupFormsTest, LightbarWithoutSteeringShowsThreeRowsAndStillWritesAll)
     EXPECT_EQ(g_pPreferences->m_ledBrightness.Get(), 3);
     EXPECT_EQ(g_pPreferences->m_textMessage.Get(), 2);
     EXPECT_TRUE(probe.WaitFor(kSettingChangeMessage, 1));
+}
+
+// The lightbar form reads as one table: the six captions start on one
+// line, the three entry fields and the three drop-downs on another.
+TEST_F(SetupFormsTest, LightbarCaptionsAndSettingsEachStartOnOneLine)
+{
+    CLightbarSettingsDialog form;
+    ShowFrameless(&form);
+    const struct
+    {
+        const char* what;
+        std::vector<const char*> names;
+    } columns[] = {{"captions",
+                    {"textLabel1", "textLabel2", "textLabelLEDBrightness", "textLabelCorrectionMode",
+                     "textLabelTextMessage", "textLabelMountingMode"}},
+                   {"settings",
+                    {"lookAheadTimeField", "ledSpacingField", "ledBrightnessField", "comboBoxCorrectionMode",
+                     "comboBoxTextMessage", "comboBoxMountingMode"}}};
+    for (const auto& column : columns) {
+        SCOPED_TRACE(column.what);
+        const QWidget* first = form.findChild<QWidget*>(column.names.front());
+        ASSERT_NE(first, nullptr);
+        for (const char* name : column.names) {
+            SCOPED_TRACE(name);
+            const QWidget* widget = form.findChild<QWidget*>(name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->mapTo(&form, QPoint(0, 0)).x(), first->mapTo(&form, QPoint(0, 0)).x());
+        }
+    }
 }
 
 TEST_F(SetupFormsTest, LightbarCancelStoresAndAnnouncesNothing)

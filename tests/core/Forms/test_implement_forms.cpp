@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
@@ -511,6 +512,24 @@ TEST_F(ImplementFormsTest, OkStoresTheEditsAndCancelLeavesTheImplement)
 
 // ---------------------------------------------------------------------------
 // Implement list form
+
+// The list form's captions stand level with what they name: "Current
+// Implement" with the implement list, "Remote Log Switch" with its box.
+TEST_F(ImplementFormsTest, TheListFormsCaptionsStandLevelWithTheirBoxes)
+{
+    Implement(1);
+    EditImplement form;
+    const std::pair<const char*, const char*> rows[] = {{"currentImeplementLabel", "ImplementListBox"},
+                                                        {"remoteLogSwitchLabel", "remoteLoggingType"}};
+    for (const auto& [caption, box] : rows) {
+        SCOPED_TRACE(caption);
+        const QWidget* label = form.findChild<QWidget*>(caption);
+        const QWidget* field = form.findChild<QWidget*>(box);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(field, nullptr);
+        EXPECT_LE(std::abs(label->geometry().center().y() - field->geometry().center().y()), 1);
+    }
+}
 
 TEST_F(ImplementFormsTest, DeleteNeedsMoreThanOneImplement)
 {

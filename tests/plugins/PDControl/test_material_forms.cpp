@@ -12,10 +12,12 @@
 #include "plugins/PDControl/MaterialSetupDialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -338,6 +340,36 @@ TEST_F(AlarmForm, EveryFieldShowsAValueWithItsUnitFromTheStart)
         EXPECT_EQ(Text(form.get(), name), text) << name;
     const std::string level = Text(form.get(), "productLevelAlarmEdit");
     EXPECT_TRUE(level == "0.00 kg" || level == "0 kg") << level;
+}
+
+// The row fail rate reads as one line, "2 Seeds / 1 s": each unit stands
+// after its own field and as near it as the other, not off on its own.
+TEST_F(AlarmForm, TheRowFailRatesUnitsEachStandJustAfterTheirField)
+{
+    form = std::make_unique<CAlarmsSetupDialog>();
+    GuiHarness::ShowFrameless(form.get());
+    const struct
+    {
+        const char* field;
+        const char* unit;
+        const char* text;
+    } rows[] = {{"rowFailRateSeedsEdit", "rowFailRateSeedsLabel", "Seeds /"},
+                {"rowFailRateSecsEdit", "rowFailRateSecsLabel", "s"}};
+    std::vector<int> gaps;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.unit);
+        const QWidget* field = W(form.get(), row.field);
+        const auto* unit = W<QLabel>(form.get(), row.unit);
+        // The unit's text is centred in its label.
+        const int textWidth = unit->fontMetrics().horizontalAdvance(QString::fromLatin1(row.text));
+        const int textLeft = unit->x() + (unit->width() - textWidth) / 2;
+        const int gap = textLeft - (field->geometry().right() + 1);
+        EXPECT_GT(gap, 0) << "the unit runs into its field";
+        EXPECT_LE(gap, 14) << "the unit stands off on its own";
+        gaps.push_back(gap);
+    }
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_LE(std::abs(gaps[0] - gaps[1]), 6);
 }
 
 class MaterialForm : public SetupFormTest

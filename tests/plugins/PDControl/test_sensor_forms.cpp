@@ -533,6 +533,29 @@ TEST_F(OtherSensorForm, GroundSpeedSourcesDecideTheFieldsAndTheConstantIsRounded
     EXPECT_EQ(Ground()->getInt("secondary.speedSource", -1), 255);
 }
 
+// Each switch's page starts its rows at the page's top, the first row shown
+// where the lift switch's status stands, with no empty rows above it; the
+// master switch's note right under its timeout.
+TEST_F(OtherSensorForm, EachSwitchPageStartsItsRowsAtTheTop)
+{
+    root()->removeAllChildren();
+    set = addCurrentWorkingSet(43, 0);
+    AddModule(0, 0, 0);
+    addMaterial("Product", 0);
+    addChannel(set, 0);
+    Open();
+    Select("Implement Lift Switch");
+    const int top = W(form.get(), "switchSettingComboBox")->y();
+    Select("Master Switch");
+    const QWidget* timeout = W(form.get(), "masterSwitchTimeoutEdit");
+    const QWidget* timeoutCaption = W(form.get(), "masterSwitchTimeoutLabel");
+    const QWidget* note = W(form.get(), "masterConnectedLabel");
+    EXPECT_EQ(timeout->y(), top) << "empty rows above the timeout";
+    EXPECT_EQ(timeoutCaption->y(), top);
+    EXPECT_GT(note->y(), timeout->geometry().bottom());
+    EXPECT_LE(note->y() - timeout->geometry().bottom(), 12) << "the note stands away from its timeout";
+}
+
 TEST_F(OtherSensorForm, TheMasterSwitchIsEnabledAndAnhydrousShortensItsTimeout)
 {
     struct SCase

@@ -168,6 +168,17 @@ TEST_F(ProductivitySetupTest, TheCctSwitchEnablesItsButtonsAndTheLocalDetectionT
     EXPECT_TRUE(form->findChild<QComboBox*>(QStringLiteral("comboBoxProductiveWhen"))->isEnabled());
 }
 
+// The three keys along the foot of the form stand on one line.
+TEST_F(ProductivitySetupTest, CancelTestUiAndOkStandOnOneLine)
+{
+    const QRect ok = Button("buttonOK")->geometry();
+    for (const char* name : {"buttonCancel", "buttonTestUI"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Button(name)->y(), ok.y());
+        EXPECT_EQ(Button(name)->height(), ok.height());
+    }
+}
+
 // The form holds the values read at opening; the node's values are changed
 // behind it, so a stored group shows as the form's values coming back.
 TEST_F(ProductivitySetupTest, OkStoresOnlyTheGroupsThatChanged)

@@ -170,6 +170,24 @@ TEST_F(ValueFormTest, OrientationOpensAtTheIdentityInRotationMode)
     EXPECT_TRUE(o.rotation->isVisible());
 }
 
+// The instructions under the picture read at arm's length: 13 px or more,
+// whole within their box, which stays clear of the keys' column.
+TEST_F(ValueFormTest, OrientationInstructionsFitTheirBoxInALegibleFont)
+{
+    SOrientationForm o;
+    ShowFrameless(&o.form);
+    const auto* text = o.form.findChild<QLabel*>("textLabelInstructions");
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->font().pixelSize(), 13) << "the instructions are too small to read";
+    const QRect room(0, 0, text->width(), text->height());
+    EXPECT_LE(text->fontMetrics()
+                  .boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text->text())
+                  .height(),
+              room.height())
+        << "the instructions run out of their box";
+    EXPECT_LT(text->geometry().right(), o.form.findChild<QPushButton*>("pushButtonClose")->x());
+}
+
 TEST_F(ValueFormTest, EachRotationButtonTurnsAQuarterAndFourTurnsComeBack)
 {
     const struct

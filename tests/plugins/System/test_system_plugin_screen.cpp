@@ -284,6 +284,84 @@ TEST_F(SystemPluginScreenTest, DiagnosticsReadingsStandOutFromTheirBackground)
     }
 }
 
+// The port and bus rows on the form's pixels: each row's box of the
+// background picture holds its caption and count with room to spare, the
+// four boxes stand as far apart as the rows do, and every line of text
+// keeps within its own 16 px row (a port's sent and received counts one
+// over the other).
+TEST_F(SystemPluginScreenTest, DiagnosticsPortAndBusRowsEachStandInTheirOwnBox)
+{
+    ASSERT_TRUE(InstallPictures({"diagnostic_background.png"}));
+    QApplication::setStyle(new CDisplayStyle());
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
+    plugin = std::make_unique<CSystemPlugin>();
+    ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+    QImage image;
+    std::vector<std::pair<std::string, QRect>> rows;
+    std::vector<std::pair<std::string, QRect>> texts;
+    WhenModal([&](QWidget* form) {
+        ProcessEvents(50);
+        image = Grab(form);
+        for (const char* name : {"p4SentValue", "p4ReceivedValue", "p5SentValue", "p5ReceivedValue",
+                                 "CanADeviceCountValue", "CanBDeviceCountValue"}) {
+            if (QLabel* label = form->findChild<QLabel*>(name))
+                rows.emplace_back(name, label->geometry());
+        }
+        for (const char* name : {"p4Sent", "p4Received", "p5Sent", "p5Received", "CanADeviceCountLabel",
+                                 "CanBDeviceCountLabel", "p4SentValue", "p4ReceivedValue", "CanADeviceCountValue"}) {
+            if (QLabel* label = form->findChild<QLabel*>(name))
+                texts.emplace_back(name, label->geometry());
+        }
+        static_cast<QDialog*>(form)->accept();
+    });
+    plugin->runDiagnostics(0);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(FixedPalette());
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(texts.size(), 9u);
+    // The black text's pixels in each row: 2 px or more clear of the row's
+    // top and foot (the next row's text starts right under it).
+    for (const auto& [name, rect] : texts) {
+        SCOPED_TRACE(name);
+        int first = -1, last = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(first, 0) << "no text";
+        EXPECT_GE(first - rect.top(), 2) << "the text touches the row's top";
+        EXPECT_GE(rect.bottom() - last, 2) << "the text runs to the row's foot";
+    }
+    // The boxes down the column left of the captions (x 205): runs of the
+    // box's light fill.
+    const QColor boxFill(232, 232, 232);
+    std::vector<std::pair<int, int>> boxes; // top, bottom
+    for (int y = 40; y < 290; ++y) {
+        const bool inBox = QColor(image.pixel(205, y)) == boxFill;
+        if (inBox && (boxes.empty() || boxes.back().second != y - 1))
+            boxes.emplace_back(y, y);
+        else if (inBox)
+            boxes.back().second = y;
+    }
+    ASSERT_EQ(boxes.size(), 4u) << "P4, P5, CAN A and CAN B each in a box";
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(boxes[i].first - boxes[i - 1].second, 8) << "a wide gap between two boxes";
+    }
+    // Each count's row within its box, 4 px or more from its edges.
+    const int boxOf[] = {0, 0, 1, 1, 2, 3};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].first);
+        EXPECT_GE(rows[i].second.top() - boxes[boxOf[i]].first, 4);
+        EXPECT_GE(boxes[boxOf[i]].second - rows[i].second.bottom(), 4);
+    }
+}
+
 TEST_F(SystemPluginScreenTest, ARunScreenThatGoesFirstLeavesThePluginWhole)
 {
     plugin = std::make_unique<CSystemPlugin>();
