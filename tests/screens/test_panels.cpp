@@ -793,10 +793,10 @@ protected:
         }
         const CField::FieldChooser chooser = CField::GetFieldChooser();
         CField::SetFieldChooser([](SFieldSelection& selection) {
-            selection.m_chosenClient = QStringLiteral("Hillcrest Grain");
-            selection.m_chosenFarm = QStringLiteral("Home Farm");
-            selection.m_chosenField = QStringLiteral("Creek Paddock");
-            selection.m_chosenEvent = QStringLiteral("2026-04-16 Planting");
+            selection.m_chosenClient = QString::fromUtf8(kWalkFarm.client);
+            selection.m_chosenFarm = QString::fromUtf8(kWalkFarm.farm);
+            selection.m_chosenField = QString::fromUtf8(kWalkFarm.field);
+            selection.m_chosenEvent = QString::fromUtf8(kWalkFarm.event);
             return true;
         });
         root.onRunClick();
