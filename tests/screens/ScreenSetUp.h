@@ -187,14 +187,16 @@ inline void UseTheDisplaysColours()
 
 // The product-control channels as a driver sets them up on a four-channel
 // planter master (model 0, which takes seed) for the 24-row planter: the
-// master module with its 16 row sensors and a row module with the other 8
+// master module with its 16 row sensors, three hopper level sensors and two
+// speed sensors, and a row module with the other 8
 // (each with its serial number, as the master reports them); seed on the
 // 24 rows (channel 1), liquid (2), granular fertiliser (3) and granular
 // seed (4), each with its product (named as drivers name them: short, for
 // the drop-downs that list them) and the values its rate form stores: the
 // rates within the product's limits (as the store keeps them: seeds in
 // thousands a hectare; the second preset the default), the step of the
-// rate keys, the liquid's flow limits and the density; a population sensor
+// rate keys, the liquid's flow limits and the density, each channel across
+// the planter's width with its drive's latencies; a population sensor
 // on every row; the ground speed from a frequency sensor.
 enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eGranularSeedChannel = 3 };
 
@@ -202,6 +204,8 @@ constexpr int kMasterSerial = 41230;
 constexpr int kMasterModuleRows = 16;
 constexpr int kRowModuleSerial = 41231;
 constexpr int kRowModuleRows = kPlanterRows - kMasterModuleRows;
+constexpr int kMasterHoppers = 3;
+constexpr int kMasterRpmSensors = 2;
 
 // Made once in each test, afresh: whatever an earlier test of the program
 // left in the store (a form's OK, the reads of a manager that ran) is gone.
@@ -241,6 +245,14 @@ inline void ProductControlChannels()
         module->setInt("address", address++);
         module->setInt("serial", kind.serial);
         module->setInt("row_count", kind.rows);
+        // The master module's hopper level sensors (seed, fertiliser and
+        // cover seed) and its shaft and vacuum fan speed sensors.
+        if (kind.type == 0) {
+            module->setInt("hopper_count", kMasterHoppers);
+            module->setInt("first_hopper", 1);
+            module->setInt("rpm_count", kMasterRpmSensors);
+            module->setInt("first_rpm", 1);
+        }
         set->getItem("modules", true)->addChild(module);
     }
     set->setString("sensors.row_sensors.boom_pattern", std::string(kPlanterRows, 'P'));
@@ -292,6 +304,11 @@ inline void ProductControlChannels()
         channel->setBool("config_complete", true);
         if (product.rows > 0)
             channel->setInt("number_of_rows", product.rows);
+        // Every product goes on across the planter's width, its drive
+        // switching a little after the row units (the clutches' latency).
+        channel->setDouble("channel_width", kPlanterRows * kPlanterRowSpacing);
+        channel->setDouble("off_delay", 0.4);
+        channel->setDouble("on_delay", 0.6);
         set->getItem("channels", true)->addChild(channel);
     }
 }
