@@ -1110,9 +1110,19 @@ protected:
         for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
             if (Plain(button->text()) != QLatin1String("Pause"))
                 continue;
+            // A page of a tab panel is shown by a tap on its tab (the tab then
+            // highlighted with it), any other page by its stack.
             for (QWidget* up = button->parentWidget(); up && up != &root; up = up->parentWidget())
-                if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget()))
-                    stack->setCurrentWidget(up);
+                if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget())) {
+                    CIconTabButton* tab = nullptr;
+                    for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>())
+                        if (tabs->Stack() == stack)
+                            tab = tabs->Tab(stack->indexOf(up));
+                    if (tab)
+                        tab->click();
+                    else
+                        stack->setCurrentWidget(up);
+                }
             GuiHarness::ProcessEvents(20);
             if (button->isVisibleTo(&root) && button->isEnabled())
                 return button;
