@@ -112,13 +112,6 @@ inline void SetUpPlanterMaster(CWsmPersona& master)
     master.SetModuleCount(2);
     master.SetModule(1, 0, ScreenSetUp::kMasterSerial, ScreenSetUp::kMasterModuleRows);
     master.SetModule(2, 1, ScreenSetUp::kRowModuleSerial, ScreenSetUp::kRowModuleRows);
-    // Its hopper sensors (of at most five) and accessory speed sensors (of
-    // at most two): count | first << 8 | max << 24.
-    master.SetCapability(1, 0xE407, ScreenSetUp::kMasterHoppers | (1u << 8) | (5u << 24));
-    master.SetCapability(1, 0xE408, ScreenSetUp::kMasterRpmSensors | (1u << 8) | (2u << 24));
-    // The display sets only their counts (0xFF in the bytes it leaves).
-    master.SetPackedDDI(0xE407, true);
-    master.SetPackedDDI(0xE408, true);
     SetTunedCalibration(master);
     constexpr int kSystemElement = 0;
     const std::pair<int, std::uint32_t> voltages[] = {{208, 13800u}, {209, 13700u}, {210, 8100u}, {211, 50u}};
@@ -132,6 +125,20 @@ inline void SetUpPlanterMaster(CWsmPersona& master)
     int sub = 1;
     for (const auto& [ddi, content] : contents)
         master.SetValue(kMaterialElement, sub++, ddi, content);
+}
+
+// The master module's hopper sensors (of at most five) and accessory speed
+// sensors (of at most two) as the master reports them (count | first << 8 |
+// max << 24), with the set-up that names them (ScreenSetUp::
+// PlanterSensorsFitted); the display sets only their counts (0xFF in the
+// bytes it leaves).
+inline void SetUpPlanterSensors(CWsmPersona& master)
+{
+    ScreenSetUp::PlanterSensorsFitted();
+    master.SetCapability(1, 0xE407, ScreenSetUp::kMasterHoppers | (1u << 8) | (5u << 24));
+    master.SetCapability(1, 0xE408, ScreenSetUp::kMasterRpmSensors | (1u << 8) | (2u << 24));
+    master.SetPackedDDI(0xE407, true);
+    master.SetPackedDDI(0xE408, true);
 }
 
 // The planter planting as its master reports it to the run screen, each
@@ -337,7 +344,8 @@ private:
 };
 
 // The planter master on the CAN test hub for the program's own CAN manager
-// (on the real clock, as the program runs), planting: it reports its values
+// (on the real clock, as the program runs), planting with its hopper and
+// speed sensors (put in the set-up made before it): it reports its values
 // at the intervals the display asks, from a timer of the GUI thread.
 class CPlanterMasterOnTheBus
 {
@@ -347,6 +355,7 @@ public:
           m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification)
     {
         SetUpPlanterMaster(m_master);
+        SetUpPlanterSensors(m_master);
         SetPlanterPlanting(m_master);
         QObject::connect(&m_ticks, &QTimer::timeout, [this] { m_master.Tick(); });
         m_ticks.start(10);

@@ -187,8 +187,7 @@ inline void UseTheDisplaysColours()
 
 // The product-control channels as a driver sets them up on a four-channel
 // planter master (model 0, which takes seed) for the 24-row planter: the
-// master module with its 16 row sensors, three hopper level sensors and two
-// speed sensors, and a row module with the other 8
+// master module with its 16 row sensors and a row module with the other 8
 // (each with its serial number, as the master reports them); seed on the
 // 24 rows (channel 1), liquid (2), granular fertiliser (3) and granular
 // seed (4), each with its product (named as drivers name them: short, for
@@ -245,14 +244,6 @@ inline void ProductControlChannels()
         module->setInt("address", address++);
         module->setInt("serial", kind.serial);
         module->setInt("row_count", kind.rows);
-        // The master module's hopper level sensors (seed, fertiliser and
-        // cover seed) and its shaft and vacuum fan speed sensors.
-        if (kind.type == 0) {
-            module->setInt("hopper_count", kMasterHoppers);
-            module->setInt("first_hopper", 1);
-            module->setInt("rpm_count", kMasterRpmSensors);
-            module->setInt("first_rpm", 1);
-        }
         set->getItem("modules", true)->addChild(module);
     }
     set->setString("sensors.row_sensors.boom_pattern", std::string(kPlanterRows, 'P'));
@@ -310,6 +301,26 @@ inline void ProductControlChannels()
         channel->setDouble("off_delay", 0.4);
         channel->setDouble("on_delay", 0.6);
         set->getItem("channels", true)->addChild(channel);
+    }
+}
+
+// The planter at work in the cab has its master module's hopper level
+// sensors (seed, fertiliser and cover seed) and its shaft and vacuum fan
+// speed sensors set up, as the master reports them (ScreenRigs'
+// SetUpPlanterSensors).
+inline void PlanterSensorsFitted()
+{
+    ConfigItem* root = ConfigStore::Root();
+    ConfigItem* set = root ? root->getItem("VRWorkingSets", true)->getItem("workingSet", false) : nullptr;
+    ConfigItem* modules = set ? set->getItem("modules", false) : nullptr;
+    for (int i = 0; modules && i < modules->getChildCount(); ++i) {
+        ConfigItem* module = modules->getChild(i);
+        if (!module || module->getInt("type", 255) != 0)
+            continue;
+        module->setInt("hopper_count", kMasterHoppers);
+        module->setInt("first_hopper", 1);
+        module->setInt("rpm_count", kMasterRpmSensors);
+        module->setInt("first_rpm", 1);
     }
 }
 
