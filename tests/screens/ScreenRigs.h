@@ -104,7 +104,8 @@ inline CWsmPersona::Settings PlanterMaster()
 // the planter's row sensors between them), its tuned calibration and the
 // supply voltages it measures (system element, sub-elements 208 to 211, in
 // millivolts): solenoid and ECU supply from the tractor's 13.8 V, the
-// sensors' own 8.1 V and a ground 0.05 V off the frame's.
+// sensors' own 8.1 V and a ground 0.05 V off the frame's; and what its
+// hoppers and tank hold.
 inline void SetUpPlanterMaster(CWsmPersona& master)
 {
     master.SetModel(0, 0);
@@ -116,6 +117,90 @@ inline void SetUpPlanterMaster(CWsmPersona& master)
     const std::pair<int, std::uint32_t> voltages[] = {{208, 13800u}, {209, 13700u}, {210, 8100u}, {211, 50u}};
     for (const auto& [sub, millivolts] : voltages)
         master.SetValue(kSystemElement, sub, 0xF202, millivolts);
+    // What each channel's hopper or tank holds (material element, DDI 78,
+    // 72 or 75 by product, in seeds, mL and g): 1450 kS of corn, 850 L of
+    // starter, 1850 kg of the blend and 410 kg of cover mix.
+    constexpr int kMaterialElement = 1;
+    const std::pair<int, std::uint32_t> contents[] = {{78, 1450000u}, {72, 850000u}, {75, 1850000u}, {75, 410000u}};
+    int sub = 1;
+    for (const auto& [ddi, content] : contents)
+        master.SetValue(kMaterialElement, sub++, ddi, content);
+}
+
+// The master module's hopper sensors (of at most five) and accessory speed
+// sensors (of at most two) as the master reports them (count | first << 8 |
+// max << 24), with the set-up that names them (ScreenSetUp::
+// PlanterSensorsFitted); the display sets only their counts (0xFF in the
+// bytes it leaves).
+inline void SetUpPlanterSensors(CWsmPersona& master)
+{
+    ScreenSetUp::PlanterSensorsFitted();
+    master.SetCapability(1, 0xE407, ScreenSetUp::kMasterHoppers | (1u << 8) | (5u << 24));
+    master.SetCapability(1, 0xE408, ScreenSetUp::kMasterRpmSensors | (1u << 8) | (2u << 24));
+    master.SetPackedDDI(0xE407, true);
+    master.SetPackedDDI(0xE408, true);
+}
+
+// The planter planting as its master reports it to the run screen, each
+// value kept for the display's requests, intervals and change thresholds:
+// every channel on (state word 0xE20F, bits 0-1 = 1) near its target rate
+// (set-point DDI 11, 1 or 6 and actual 12, 2 or 7 in the wire units of
+// ISO 11783-11: 0.001 seeds/m², 0.01 mm³/m², mg/m²) with the flow that rate
+// gives on the 24-row planter (18.29 m) at 8.5 km/h (43.2 m²/s) and its
+// total; its hoppers and speed sensors;
+// the implement down, the average
+// population (0.01 of a kS/ha), the highest (row 7) and lowest (row 19) rows
+// with their populations, and every row sown on channel 1 (status 1, the
+// channel in bits 13-15, the bar at 100 % in bits 24-31).
+inline void SetPlanterPlanting(CWsmPersona& master)
+{
+    constexpr int kSystemElement = 0;
+    constexpr int kChannelElement = 2;
+    constexpr int kRowElement = 3;
+    const struct
+    {
+        int setpointDdi, rateDdi, flowDdi, totalDdi;
+        std::uint32_t setpoint, rate, flow, total;
+    } channels[] = {
+        // Corn 2210: 84.0 kS/ha asked, 83.6 sown, 361 seeds/s.
+        {11, 12, 47, 82, 8400u, 8360u, 361000u, 2350000u},
+        // Starter: 140.3 L/ha asked, 139.8 applied, 36.2 L/min.
+        {1, 2, 37, 80, 1403000u, 1398000u, 603700u, 412u},
+        // Blend 11-52: 168.1 kg/ha asked, 167.5 applied.
+        {6, 7, 42, 81, 16810u, 16750u, 723300u, 1240u},
+        // Cover mix: 33.6 kg/ha asked, 33.4 sown.
+        {6, 7, 42, 81, 3360u, 3340u, 144200u, 248u},
+    };
+    int sub = 1;
+    for (const auto& channel : channels) {
+        master.SetValue(kChannelElement, sub, 0xE20F, 1u);
+        master.SetValue(kChannelElement, sub, 0xE21E, 0u);
+        master.SetValue(kChannelElement, sub, channel.setpointDdi, channel.setpoint);
+        master.SetValue(kChannelElement, sub, channel.rateDdi, channel.rate);
+        master.SetValue(kChannelElement, sub, channel.flowDdi, channel.flow);
+        master.SetValue(kChannelElement, sub, channel.totalDdi, channel.total);
+        ++sub;
+    }
+    master.SetValue(kSystemElement, 201, 141, 1u);
+    master.SetValue(kSystemElement, 202, 0xF200, 2u | (2361u << 16));
+    master.SetValue(kSystemElement, 200, 12, 8360u);
+    // Its hoppers above their low marks (level code 0, bits 0-1; the sensor
+    // reading, 1 in bits 2-3), the meters' shaft at 45 rpm and the vacuum
+    // fan at 4150 rpm (hundredths).
+    constexpr int kHopperElement = 5;
+    constexpr int kRpmElement = 7;
+    for (int hopper = 1; hopper <= ScreenSetUp::kMasterHoppers; ++hopper)
+        master.SetValue(kHopperElement, hopper, 0xE502, 1u << 2);
+    master.SetValue(kRpmElement, 1, 0xE212, 4500u);
+    master.SetValue(kRpmElement, 2, 0xE212, 415000u);
+    constexpr int kHighRow = 7;
+    constexpr int kLowRow = 19;
+    master.SetValue(kSystemElement, 204, 0xF201, (std::uint32_t(kHighRow) << 8) | std::uint32_t(kLowRow));
+    for (int row = 1; row <= ScreenSetUp::kPlanterRows; ++row) {
+        const std::uint32_t population = row == kHighRow ? 8610u : row == kLowRow ? 8120u : 8360u;
+        master.SetValue(kRowElement, row, 12, population);
+        master.SetValue(kRowElement, row, 0xE300, 1u | (1u << 13) | (100u << 24));
+    }
 }
 
 // The planter at work as its master reports it: the implement down on its
@@ -125,10 +210,11 @@ inline void SetUpPlanterMaster(CWsmPersona& master)
 // diagnostics ask for it (channel element, sub-element channel + 1): PWM in
 // tenths of a per cent (0xE210), the sensor's frequency in Hz (0xE211), the
 // drive's RPM in hundredths (0xE212), its pulse count (0xE213) and the raw
-// rate in ten-thousandths (0xE214). The values are sent once and kept for
-// the display's requests.
+// rate in ten-thousandths (0xE214), besides its rates and rows as it plants.
+// The values are sent once and kept for the display's requests.
 inline void SetPlanterAtWork(CWsmPersona& master)
 {
+    SetPlanterPlanting(master);
     constexpr int kSystemElement = 0;
     constexpr int kChannelElement = 2;
     const std::uint32_t speed = 2u | (2361u << 16);
@@ -258,8 +344,9 @@ private:
 };
 
 // The planter master on the CAN test hub for the program's own CAN manager
-// (on the real clock, as the program runs): it reports its values at the
-// intervals the display asks, from a timer of the GUI thread.
+// (on the real clock, as the program runs), planting with its hopper and
+// speed sensors (put in the set-up made before it): it reports its values
+// at the intervals the display asks, from a timer of the GUI thread.
 class CPlanterMasterOnTheBus
 {
 public:
@@ -268,6 +355,8 @@ public:
           m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification)
     {
         SetUpPlanterMaster(m_master);
+        SetUpPlanterSensors(m_master);
+        SetPlanterPlanting(m_master);
         QObject::connect(&m_ticks, &QTimer::timeout, [this] { m_master.Tick(); });
         m_ticks.start(10);
     }

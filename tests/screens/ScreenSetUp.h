@@ -210,7 +210,8 @@ inline void UseTheDisplaysColours()
 // the drop-downs that list them) and the values its rate form stores: the
 // rates within the product's limits (as the store keeps them: seeds in
 // thousands a hectare; the second preset the default), the step of the
-// rate keys, the liquid's flow limits and the density; a population sensor
+// rate keys, the liquid's flow limits and the density, each channel across
+// the planter's width with its drive's latencies; a population sensor
 // on every row; the ground speed from a frequency sensor.
 enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eGranularSeedChannel = 3 };
 
@@ -218,6 +219,8 @@ constexpr int kMasterSerial = 41230;
 constexpr int kMasterModuleRows = 16;
 constexpr int kRowModuleSerial = 41231;
 constexpr int kRowModuleRows = kPlanterRows - kMasterModuleRows;
+constexpr int kMasterHoppers = 3;
+constexpr int kMasterRpmSensors = 2;
 
 // Made once in each test, afresh: whatever an earlier test of the program
 // left in the store (a form's OK, the reads of a manager that ran) is gone.
@@ -308,7 +311,32 @@ inline void ProductControlChannels()
         channel->setBool("config_complete", true);
         if (product.rows > 0)
             channel->setInt("number_of_rows", product.rows);
+        // Every product goes on across the planter's width, its drive
+        // switching a little after the row units (the clutches' latency).
+        channel->setDouble("channel_width", kPlanterRows * kPlanterRowSpacing);
+        channel->setDouble("off_delay", 0.4);
+        channel->setDouble("on_delay", 0.6);
         set->getItem("channels", true)->addChild(channel);
+    }
+}
+
+// The planter at work in the cab has its master module's hopper level
+// sensors (seed, fertiliser and cover seed) and its shaft and vacuum fan
+// speed sensors set up, as the master reports them (ScreenRigs'
+// SetUpPlanterSensors).
+inline void PlanterSensorsFitted()
+{
+    ConfigItem* root = ConfigStore::Root();
+    ConfigItem* set = root ? root->getItem("VRWorkingSets", true)->getItem("workingSet", false) : nullptr;
+    ConfigItem* modules = set ? set->getItem("modules", false) : nullptr;
+    for (int i = 0; modules && i < modules->getChildCount(); ++i) {
+        ConfigItem* module = modules->getChild(i);
+        if (!module || module->getInt("type", 255) != 0)
+            continue;
+        module->setInt("hopper_count", kMasterHoppers);
+        module->setInt("first_hopper", 1);
+        module->setInt("rpm_count", kMasterRpmSensors);
+        module->setInt("first_rpm", 1);
     }
 }
 

@@ -943,6 +943,19 @@ protected:
                 shown->click();
             GuiHarness::ProcessEvents(20);
         }
+        // Product control: each further page of the bottom strip (the rows'
+        // bars) as its arrow shows it, then the first again.
+        if (auto* bottom = configuration.productMaster ? root.findChild<CToggleTabPanel*>("keltoBottomPages") : nullptr) {
+            for (int page = 1; page < bottom->PageCount(); ++page) {
+                bottom->ToggleButton()->click();
+                GuiHarness::ProcessEvents(20);
+                EXPECT_EQ(bottom->CurrentPage(), page) << "the arrow did not show the next page";
+                Fail(FaultsOnEveryPage(&root, m_checks));
+                WritePicture(&root, name + "-run-keltoBottomPages-" + QString::number(page), unitsName);
+            }
+            bottom->SetCurrentPage(0);
+            GuiHarness::ProcessEvents(20);
+        }
 
         // The GPS status panels' information dialogs, as their buttons open
         // them, with the last fix (of an RTK float quality: every row set).

@@ -680,11 +680,14 @@ std::unique_ptr<QWidget> ChannelConfigOf(int channel)
     return form;
 }
 
-// A channel's product level, as the channel's panel opens it.
+// A channel's product level, as the channel's panel opens it, with the
+// manager there.
 std::unique_ptr<QWidget> ProductLevelOf(int channel)
 {
-    PlanterImplementCurrent();
-    ProductControlChannels();
+    // The manager running with its master, which reports what the bins hold.
+    ScreenRigs::CProductControlRig& rig = ProductControl();
+    GuiHarness::ProcessUntil([&rig, channel] { return rig.Kelto().GetChannelProductLevel(channel) > 0.0; },
+                             ScaledTimeoutMs(10000));
     CKeltoConfig config;
     // The container as the driver set it up (no field is open: the form
     // edits the container): the bin of a blend's channel, filled to the

@@ -77,6 +77,15 @@ void CLabelRow::SetGeometry(int x, int y, int width, int height)
     const int n = GetCellCount();
     if (n == 0)
         return;
+    if (static_cast<int>(m_leadingWidths.size()) == n - 1) {
+        int left = x;
+        for (int i = 0; i < n - 1; ++i) {
+            m_cells[static_cast<size_t>(i)]->setGeometry(left, y, m_leadingWidths[static_cast<size_t>(i)], height);
+            left += m_leadingWidths[static_cast<size_t>(i)];
+        }
+        m_cells.back()->setGeometry(left, y, x + width - left, height);
+        return;
+    }
     const int cellWidth = width / n;
     for (int i = 0; i < n; ++i)
         m_cells[static_cast<size_t>(i)]->setGeometry(x + i * cellWidth, y, cellWidth, height);
@@ -120,6 +129,13 @@ void CLabelTable::SetColumnColour(int column, QRgb rgb)
 {
     for (CLabelRow* row : m_rows)
         row->SetCellColour(column, rgb);
+}
+
+void CLabelTable::SetLeadingColumnWidths(const std::vector<int>& widths)
+{
+    for (CLabelRow* row : m_rows)
+        row->SetLeadingWidths(widths);
+    LayOut(width(), height());
 }
 
 void CLabelTable::resizeEvent(QResizeEvent* event)

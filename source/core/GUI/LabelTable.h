@@ -9,6 +9,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -24,14 +25,17 @@ public:
     void SetColour(QRgb rgb);
     void SetCellColour(int column, QRgb rgb);
     // Cells side by side, each width / n wide; leftover pixels stay empty
-    // on the right.
+    // on the right. With leading widths set, those cells take them and the
+    // last cell the rest of the row.
     void SetGeometry(int x, int y, int width, int height);
+    void SetLeadingWidths(std::vector<int> widths) { m_leadingWidths = std::move(widths); }
 
     int GetCellCount() const { return static_cast<int>(m_cells.size()); }
     QLabel* GetCell(int column) const;
 
 private:
     std::vector<QLabel*> m_cells;
+    std::vector<int> m_leadingWidths;
 };
 
 class CLabelTable : public QFrame
@@ -47,6 +51,9 @@ public:
     // With the title hidden the rows share the whole height.
     void ShowTitle(bool show);
     void SetColumnColour(int column, QRgb rgb);
+    // Every cell but the last of each row this wide (pixels), the last
+    // cell the rest: a short column leaves its room to a long one.
+    void SetLeadingColumnWidths(const std::vector<int>& widths);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -386,6 +386,53 @@ void KeltoChannelConfigDialog::setChannel(int channel, ConfigItem* node)
     coverageSwitchingSelect->setCurrentIndex(node->getInt("coverage_switching", 0) == 1 ? 1 : 0);
     newToolbarButton->setChecked(node->getBool("new_toolbar", false));
     m_driveTypeItem = driveTypeSelect->currentIndex();
+    closeUpRows(anhydrous);
+}
+
+// The rows the channel's product shows, one under the other from the top of
+// their tab: a liquid's K-factor where a seed's sensor constant stands, a
+// product without rows of its own its width first. "Channels as Sections"
+// keeps its place while the width edit shows and hides it, so the latencies
+// do not move under the driver's finger.
+void KeltoChannelConfigDialog::closeUpRows(bool anhydrous)
+{
+    struct SRow
+    {
+        QWidget* widgets[3];
+        bool keepsPlace;
+    };
+    auto stack = [](const SRow* rows, int count, int step) {
+        int y = 10;
+        for (int i = 0; i < count; ++i) {
+            bool shown = rows[i].keepsPlace;
+            for (QWidget* w : rows[i].widgets)
+                shown = shown || (w && !w->isHidden());
+            if (!shown)
+                continue;
+            for (QWidget* w : rows[i].widgets)
+                if (w)
+                    w->move(w->x(), y);
+            y += step;
+        }
+    };
+    const SRow constants[] = {
+        {{sensorConstantLabel, sensorConstantEdit, nullptr}, false},
+        {{gearRatioLabel, gearRatioEdit, nullptr}, false},
+        {{kFactorLabel, kFactorEdit, nullptr}, false},
+    };
+    const SRow rowsSections[] = {
+        {{numberOfRowsLabel, numberOfRowsEdit, numberOfSectionsEdit}, false},
+        {{channelRowsLabel, channelRowRange, nullptr}, false},
+        {{channelWidthLabel, channelWidthEdit, nullptr}, false},
+        {{coverageSwitchingLabel, coverageSwitchingSelect, nullptr}, true},
+        {{offDelayLabel, offDelayEdit, nullptr}, false},
+        {{onDelayLabel, onDelayEdit, nullptr}, false},
+    };
+    stack(constants, 3, 50);
+    stack(rowsSections, 6, 45);
+    // As wide as the other value boxes; the anhydrous pulses per cubic inch
+    // take six digits and a longer unit.
+    kFactorEdit->resize(sensorConstantEdit->width() + (anhydrous ? 60 : 0), kFactorEdit->height());
 }
 
 void KeltoChannelConfigDialog::setupRows()

@@ -72,6 +72,7 @@ private:
     void loadImplement();
     int modelChannelCount();
     void showCoverageSwitching(bool show);
+    void closeUpRows(bool anhydrous);
 
     SKeltoImplement m_implement;
     CKeltoConfig m_config{&m_implement};

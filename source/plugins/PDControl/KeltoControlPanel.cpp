@@ -25,7 +25,9 @@
 namespace {
 
 constexpr int kControlModeMonitor = 3;
-constexpr int kPopulationPixels = 11;
+constexpr int kPopulationPixels = 13;
+constexpr int kCaptionColumnWidth = 48;
+constexpr int kRowColumnWidth = 42;
 
 // Black or white, whichever stands out more from the background (white
 // on the dark grey of an empty channel, black on the lighter colours).
@@ -71,7 +73,9 @@ CChannelStatusFrame::CChannelStatusFrame(QWidget* parent) : QFrame(parent)
     m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setGeometry(0, 0, 96, 32);
     m_nameLabel->setFont(kFontHelvetica16Bold);
-    m_nameLabel->setAlignment(Qt::AlignCenter);
+    // The names of the channel rows read down one left edge, short or long.
+    m_nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_nameLabel->setIndent(2);
     BoxFrame(m_nameLabel);
     Paint(m_nameLabel, kNameColour);
 
@@ -79,9 +83,9 @@ CChannelStatusFrame::CChannelStatusFrame(QWidget* parent) : QFrame(parent)
     m_valueLabel->setObjectName("channelValue");
     m_valueLabel->setTextFormat(Qt::PlainText);
     m_valueLabel->setGeometry(104, 1, 120, 30);
-    QFont valueFont = kFontHelvetica16Bold;
-    valueFont.setPixelSize(20);
-    m_valueLabel->setFont(valueFont);
+    m_valueFont = kFontHelvetica16Bold;
+    m_valueFont.setPixelSize(20);
+    m_valueLabel->setFont(m_valueFont);
     m_valueLabel->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
 
     m_moreButton = new QPushButton(this);
@@ -100,7 +104,12 @@ void CChannelStatusFrame::SetBackground(QRgb rgb)
 
 void CChannelStatusFrame::SetValueText(const QString& text)
 {
-    m_valueLabel->setText(text);
+    // A rate with its unit in the room left of the arrow: the font steps
+    // down until the whole text shows (the text changes only with the rate).
+    if (text == m_valueText)
+        return;
+    m_valueText = text;
+    FormWidgets::FitText(m_valueLabel, text, m_valueFont);
 }
 
 void CChannelStatusFrame::onMoreClick()
@@ -121,6 +130,7 @@ void CChannelStatusFrame::SetChannel(const CPDChannel* channel, int index)
 void CChannelStatusFrame::ShowChannel(const SChannelView* channel, int index)
 {
     m_valueLabel->setGeometry(104, 1, 120, 30);
+    m_valueText.clear(); // the room changes: the next text is fitted afresh
     if (!channel) {
         m_nameLabel->hide();
         m_valueLabel->hide();
@@ -139,18 +149,18 @@ void CChannelStatusFrame::ShowChannel(const SChannelView* channel, int index)
         m_moreButton->hide();
         if (monitor && index == monitorChannel) {
             FormWidgets::FitText(m_nameLabel, tr("Monitor"), kFontHelvetica16Bold);
-            m_valueLabel->setText(config.GetChannelMaterialName(monitorChannel));
+            SetValueText(config.GetChannelMaterialName(monitorChannel));
             m_channel = monitorChannel;
             SetBackground(kActiveColour);
         } else {
-            m_valueLabel->setText(tr("Disabled"));
+            SetValueText(tr("Disabled"));
             m_channel = -1;
             SetBackground(kEmptyColour);
         }
         return;
     }
     m_valueLabel->setGeometry(104, 1, 82, 30);
-    m_valueLabel->setText("0.0");
+    SetValueText("0.0");
     m_valueLabel->show();
     m_moreButton->show();
     m_channel = index;
@@ -177,6 +187,9 @@ CKeltoControlPanel::CKeltoControlPanel(QWidget* parent)
     m_rowTable->setObjectName("rowOverview");
     m_rowTable->ShowTitle(false);
     m_rowTable->setGeometry(4, 4, 172, 56);
+    // The captions and the row numbers ("1-24") are short: the population
+    // with its unit takes the room they leave.
+    m_rowTable->SetLeadingColumnWidths({kCaptionColumnWidth, kRowColumnWidth});
     m_rowTable->SetColumnColour(0, CChannelStatusFrame::kNameColour);
     const char* const captions[3] = {"High", "Avg", "Low"};
     for (int row = 0; row < 3; ++row) {
@@ -318,7 +331,9 @@ void CKeltoControlPanel::SetKelto(CKelto* kelto)
 void CKeltoControlPanel::ShowPopulation(int row, int rowNumber, double population, bool withRow)
 {
     const double value = kUnitThousandSeedsPerHectare.Convert(m_populationUnit, population);
-    if (value < 0.0) {
+    // A row the master has not named yet (the average comes first) has no
+    // number and no population of its own to show.
+    if (value < 0.0 || (withRow && rowNumber < 0)) {
         if (withRow)
             SetRowCell(row, 1, "-");
         SetRowCell(row, 2, "-");

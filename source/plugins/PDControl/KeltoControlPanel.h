@@ -14,6 +14,7 @@
 
 #include "utilities/Unit.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QPixmap>
 #include <QString>
@@ -71,6 +72,8 @@ public slots:
 private:
     QPushButton* m_moreButton;
     QLabel* m_valueLabel;
+    QFont m_valueFont;
+    QString m_valueText = QStringLiteral("0.0");
     QLabel* m_nameLabel;
     int m_channel = -1;
     QRgb m_background = kEmptyColour;

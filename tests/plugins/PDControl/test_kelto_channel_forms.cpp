@@ -444,6 +444,49 @@ TEST_F(ChannelForms, ConfigurationOfAPlanterSeedChannelWithNoSettings)
     EXPECT_DOUBLE_EQ(node->getDouble("gear_ratio", 0.0), 5.5);
 }
 
+// The rows a channel's product shows stand one under the other from the
+// top of their tab, in the order the tab lists them, with no gap where the
+// product hides a row; a liquid's K-factor box is as wide as the others.
+TEST_F(ChannelForms, ConfigurationTabsShowTheirRowsFromTheTop)
+{
+    struct SCase
+    {
+        int material;
+        const char* constantsFirst;
+        const char* rowsFirst;
+    };
+    const SCase cases[] = {
+        {ProductKinds::eMaterialSeed, "sensorConstantEdit", "numberOfRowsEdit"},
+        {ProductKinds::eMaterialLiquid, "kFactorEdit", "channelWidthEdit"},
+        {ProductKinds::eMaterialGranularFertiliser, "sensorConstantEdit", "channelWidthEdit"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.material);
+        workingSets()->removeAllChildren();
+        materials()->removeAllChildren();
+        set = addCurrentWorkingSet(0x012345, 2);
+        ConfigItem* node = Channel0(c.material);
+        KeltoChannelConfigDialog form;
+        form.setChannel(0, node);
+        auto* first = Child<QWidget>(&form, c.constantsFirst);
+        EXPECT_EQ(first->y(), Child<QWidget>(&form, "driveTypeSelect")->y()) << "the Constants tab's first row";
+        EXPECT_EQ(Child<QWidget>(&form, c.rowsFirst)->y(), first->y()) << "the Rows/Sections tab's first row";
+        // The Rows/Sections rows that show go down the tab in order.
+        int above = -1;
+        for (const char* name : {"numberOfRowsEdit", "channelRowRange", "channelWidthEdit", "offDelayEdit", "onDelayEdit"}) {
+            QWidget* row = Child<QWidget>(&form, name);
+            if (row->isHidden())
+                continue;
+            EXPECT_GT(row->y(), above) << name;
+            EXPECT_LT(row->y(), above + 100) << name << " follows the row above it";
+            above = row->y() + 40;
+        }
+        if (c.material == ProductKinds::eMaterialLiquid) {
+            EXPECT_EQ(first->width(), Child<QWidget>(&form, "driveFrequencyEdit")->width());
+        }
+    }
+}
+
 // "New Toolbar" is offered only for a channel whose product an earlier
 // channel already has: not before a channel is set, not for the first.
 TEST_F(ChannelForms, ConfigurationOffersANewToolbarOnlyAfterAChannelOfTheSameProduct)

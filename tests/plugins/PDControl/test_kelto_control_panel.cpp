@@ -234,6 +234,98 @@ TEST_F(ControlPanel, RowOverviewFormatsPopulationsInTheDisplayUnit)
     EXPECT_EQ(panel.GetRowCellText(2, 2), "30.0 kS/ha");
 }
 
+// The first column of the picture with a dark (text) pixel, -1 for none.
+int FirstTextColumn(QWidget* label)
+{
+    const QImage picture = label->grab().toImage();
+    for (int x = 2; x < picture.width() - 2; ++x)
+        for (int y = 2; y < picture.height() - 2; ++y)
+            if (qGray(picture.pixel(x, y)) < 60)
+                return x;
+    return -1;
+}
+
+TEST_F(ControlPanel, ChannelNamesStartAtOneLeftEdge)
+{
+    // Short and long names, as a planter's four products are named.
+    AddChannel(0, "Corn 2210", 0, 0, "1: Corn 2210");
+    AddChannel(1, "Starter", 2, 0, "2: Starter");
+    AddChannel(2, "Blend 11-52", 4, 0, "3: Blend 11-52");
+    AddChannel(3, "Cover mix", 1, 0, "4: Cover mix");
+    CKeltoControlPanel panel;
+    panel.SetKelto(&kelto);
+    GuiHarness::ShowFrameless(&panel);
+    GuiHarness::ProcessEvents(20);
+    const int first = FirstTextColumn(panel.GetStatusFrame(0)->GetNameLabel());
+    ASSERT_GT(first, 0);
+    EXPECT_LT(first, 8) << "the name starts near the label's left edge";
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        QLabel* name = panel.GetStatusFrame(i)->GetNameLabel();
+        EXPECT_NEAR(FirstTextColumn(name), first, 1) << name->text().toStdString();
+    }
+}
+
+TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
+{
+    // A planter's four products at their rates, in both units systems: the
+    // row shows the page's rate text whole, inside the room left of the arrow.
+    AddChannel(0, "Corn 2210", 0, 0, "1: Corn 2210");
+    AddChannel(1, "Starter", 2, 0, "2: Starter");
+    AddChannel(2, "Blend 11-52", 4, 0, "3: Blend 11-52");
+    AddChannel(3, "Cover mix", 1, 0, "4: Cover mix");
+    const double rates[4] = {83.6, 139.8, 167.5, 33.4};
+    for (int units : {0, 1}) {
+        SCOPED_TRACE(units);
+        g_pPreferences->m_globalSettingsUnits.Set(units);
+        CKeltoControlPanel panel;
+        panel.SetKelto(&kelto);
+        GuiHarness::ShowFrameless(&panel);
+        for (int channel = 0; channel < 4; ++channel) {
+            CChannelStatusEvent status(channel, 1, rates[channel], 2.0, rates[channel], 1000.0, 1e308, 0);
+            EXPECT_TRUE(panel.HandleEvent(&status));
+            QLabel* value = panel.GetStatusFrame(channel)->GetValueLabel();
+            const QString shown = panel.GetChannelPanel(channel)->GetCellText(0);
+            EXPECT_TRUE(shown.contains(' ')) << "a number and its unit: " << shown.toStdString();
+            EXPECT_EQ(value->text(), shown);
+            EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width())
+                << shown.toStdString();
+            EXPECT_GE(value->font().pixelSize(), 11) << shown.toStdString();
+        }
+    }
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+}
+
+TEST_F(ControlPanel, RowOverviewLeavesRowsTheMasterHasNotNamedOpen)
+{
+    // The planter's average population comes before the master has named
+    // its highest and lowest rows (the record's rows still -1).
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    struct SCase
+    {
+        int highRow, lowRow;
+        const char* high[2];
+        const char* low[2];
+    };
+    const SCase cases[] = {
+        {-1, -1, {"-", "-"}, {"-", "-"}},
+        {6, -1, {"7", "86.1 kS/ha"}, {"-", "-"}},
+        {-1, 18, {"-", "-"}, {"19", "81.2 kS/ha"}},
+        {0, 23, {"1", "86.1 kS/ha"}, {"24", "81.2 kS/ha"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.highRow << " " << c.lowRow);
+        CKeltoControlPanel panel;
+        CPopulationEvent population(83.6, c.highRow, c.lowRow, c.highRow < 0 ? 0.0 : 86.1, c.lowRow < 0 ? 0.0 : 81.2);
+        EXPECT_TRUE(panel.HandleEvent(&population));
+        EXPECT_EQ(panel.GetRowCellText(0, 1), c.high[0]);
+        EXPECT_EQ(panel.GetRowCellText(0, 2), c.high[1]);
+        EXPECT_EQ(panel.GetRowCellText(2, 1), c.low[0]);
+        EXPECT_EQ(panel.GetRowCellText(2, 2), c.low[1]);
+        EXPECT_EQ(panel.GetRowCellText(1, 2), "83.6 kS/ha");
+    }
+}
+
 TEST_F(ControlPanel, VirtualChannelsShareTargetRateAndRunState)
 {
     for (bool virtualChannels : {true, false}) {
