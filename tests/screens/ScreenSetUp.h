@@ -364,9 +364,9 @@ inline SGPSData ReceiverOff(const SGPSData& fix, const SReceiverOff& off)
     if (!fix.m_Position.IsNull()) {
         const LLAPoint at = fix.m_Position.GetLLA();
         const double metresPerDegree = 111320.0;
+        const double metresPerDegreeEast = metresPerDegree * std::cos(at.latitude * M_PI / 180.0);
         other.m_Position = CPosition(LLAPoint{at.latitude + off.north / metresPerDegree,
-                                              at.longitude + off.east / (metresPerDegree * std::cos(at.latitude * M_PI / 180.0)),
-                                              at.altitude + off.up},
+                                              at.longitude + off.east / metresPerDegreeEast, at.altitude + off.up},
                                      true);
     }
     if (other.m_NumSatellites - off.satellitesFewer >= 4)
@@ -395,7 +395,9 @@ inline SGPSData SecondBladeOf(const SGPSData& fix)
 inline SGPSData ImplementReceiverOf(const SGPSData& fix)
 {
     const double back = 4.5;
-    return ReceiverOff(fix, {-back * std::cos(fix.m_Heading), -back * std::sin(fix.m_Heading), -0.6, 2, 0.3f, 0.4f, 0.4});
+    const double north = -back * std::cos(fix.m_Heading);
+    const double east = -back * std::sin(fix.m_Heading);
+    return ReceiverOff(fix, {north, east, -0.6, 2, 0.3f, 0.4f, 0.4});
 }
 
 // Where the record's implement receiver stands: on the fix itself (the

@@ -287,8 +287,8 @@ SGPSData PanelFixOf(const QString& panelName, const SConfiguration& configuratio
 {
     if (panelName.startsWith(QLatin1String("tandemDual")))
         return SecondBladeOf(fix);
-    const bool implementPanel = panelName == QLatin1String("implementGPSStatusPanel") ||
-                                (panelName == QLatin1String("gpsStatusPanel") && Has(configuration, "Implement Guidance"));
+    const bool guidancePanel = panelName == QLatin1String("gpsStatusPanel") && Has(configuration, "Implement Guidance");
+    const bool implementPanel = panelName == QLatin1String("implementGPSStatusPanel") || guidancePanel;
     if (implementPanel && ImplementReceiverIn(configuration) == EImplementReceiver::eBehindTheTractor)
         return ImplementReceiverOf(fix);
     return fix;
