@@ -388,32 +388,82 @@ inline SGPSData TypicalFix()
     return fix;
 }
 
+// How another receiver of the rig reads beside the one that gave the fix:
+// its antenna so many metres north, east and up of that one's, and the
+// satellites it sees fewer, the HDOP and VDOP it reads more and how much
+// older its correction is (the longest readings the texts take stay so).
+struct SReceiverOff
+{
+    double north = 0.0;
+    double east = 0.0;
+    double up = 0.0;
+    int satellitesFewer = 0;
+    float hdopMore = 0.0f;
+    float vdopMore = 0.0f;
+    double ageMore = 0.0;
+};
+inline SGPSData ReceiverOff(const SGPSData& fix, const SReceiverOff& off)
+{
+    SGPSData other = fix;
+    if (!fix.m_Position.IsNull()) {
+        const LLAPoint at = fix.m_Position.GetLLA();
+        const double metresPerDegree = 111320.0;
+        const double metresPerDegreeEast = metresPerDegree * std::cos(at.latitude * M_PI / 180.0);
+        other.m_Position = CPosition(LLAPoint{at.latitude + off.north / metresPerDegree,
+                                              at.longitude + off.east / metresPerDegreeEast, at.altitude + off.up},
+                                     true);
+    }
+    if (other.m_NumSatellites - off.satellitesFewer >= 4)
+        other.m_NumSatellites -= off.satellitesFewer;
+    if (other.m_HDOP < 50.0f)
+        other.m_HDOP += off.hdopMore;
+    if (other.m_VDOP < 50.0f)
+        other.m_VDOP += off.vdopMore;
+    if (other.m_CorrectionAge < 50.0)
+        other.m_CorrectionAge += off.ageMore;
+    return other;
+}
+
 // The second blade's receiver beside the first: its mast 6 m to the right
 // of the first's (heading east, so 6 m south), 20 cm lower on its blade, a
 // satellite fewer and a tenth more HDOP, as two receivers side by side read.
 inline SGPSData SecondBladeOf(const SGPSData& fix)
 {
-    SGPSData second = fix;
-    if (!fix.m_Position.IsNull()) {
-        const LLAPoint at = fix.m_Position.GetLLA();
-        second.m_Position = CPosition(LLAPoint{at.latitude - 6.0 / 111320.0, at.longitude, at.altitude - 0.2}, true);
-    }
-    if (second.m_NumSatellites > 4)
-        --second.m_NumSatellites;
-    if (second.m_HDOP < 50.0f)
-        second.m_HDOP += 0.1f;
-    return second;
+    return ReceiverOff(fix, {-6.0, 0.0, -0.2, 1, 0.1f, 0.0f, 0.0});
 }
 
-// The navigation record of the fix, as every receiver's (the second
-// blade's beside it), on a guidance line at the cross-track error (metres,
+// The implement's receiver behind the tractor's: its mast on the drawbar
+// 4.5 m back along the heading and 60 cm lower than the cab roof, the
+// implement's frame hiding two satellites, its DOPs a little worse and
+// its correction from the same base heard a little later.
+inline SGPSData ImplementReceiverOf(const SGPSData& fix)
+{
+    const double back = 4.5;
+    const double north = -back * std::cos(fix.m_Heading);
+    const double east = -back * std::sin(fix.m_Heading);
+    return ReceiverOff(fix, {north, east, -0.6, 2, 0.3f, 0.4f, 0.4});
+}
+
+// Where the record's implement receiver stands: on the fix itself (the
+// levelling blade's receiver, the only one of its rig), or on an implement
+// behind the tractor whose receiver gave the fix.
+enum class EImplementReceiver
+{
+    eAtTheFix,
+    eBehindTheTractor,
+};
+
+// The navigation record of the fix, as every receiver's (the implement's
+// where the rig has it, the second blade's beside it), on a guidance line at the cross-track error (metres,
 // negative to the left) with its far end a long way ahead and the highest
 // swath number.
-inline std::shared_ptr<SNavDataMessage> Record(const SGPSData& fix, double crossTrack)
+inline std::shared_ptr<SNavDataMessage> Record(const SGPSData& fix, double crossTrack,
+                                               EImplementReceiver implement = EImplementReceiver::eAtTheFix)
 {
     auto record = std::make_shared<SNavDataMessage>();
     record->m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
-    record->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
+    record->m_pImplementGPSData = std::make_shared<SGPSData>(
+        implement == EImplementReceiver::eBehindTheTractor ? ImplementReceiverOf(fix) : fix);
     record->m_pSecondImplementGPSData = std::make_shared<SGPSData>(SecondBladeOf(fix));
     record->m_CrossTrackError = crossTrack;
     record->m_ImplementCrossTrackError = crossTrack;

@@ -266,25 +266,61 @@ SGPSData AtWork()
 // line (the walk's other records stand far off it for the longest texts).
 constexpr double kWorkingCrossTrack = -0.12;
 
-// The GPS status panels shown on the run screen against the fix they were
-// last given: each reads its age of correction as the units write it, and
-// its satellites.
-QStringList GPSPanelReadingFaults(const QWidget& root, const SGPSData& fix)
+// The implement receiver of the rig, behind the tractor, and the panels reading it.
+// The configuration's implement receiver: on an implement behind the
+// tractor (the implement's steering controller's, the implement guidance's
+// own), or on the fix itself (the levelling blade's, its rig's first).
+EImplementReceiver ImplementReceiverIn(const SConfiguration& configuration)
+{
+    return Has(configuration, "Yawguard") || Has(configuration, "Implement Guidance")
+               ? EImplementReceiver::eBehindTheTractor
+               : EImplementReceiver::eAtTheFix;
+}
+// The record of the rig's receivers of the configuration at the fix.
+std::shared_ptr<SNavDataMessage> RigRecord(const SConfiguration& configuration, const SGPSData& fix,
+                                           double crossTrack)
+{
+    return Record(fix, crossTrack, ImplementReceiverIn(configuration));
+}
+// The fix of the receiver the GPS status panel of the name reads, in the
+// configuration's rig at the fix: the tandem's second blade beside it, the
+// implement's receiver behind the tractor, or the fix's own receiver.
+SGPSData PanelFixOf(const QString& panelName, const SConfiguration& configuration, const SGPSData& fix)
+{
+    if (panelName.startsWith(QLatin1String("tandemDual")))
+        return SecondBladeOf(fix);
+    const bool guidancePanel = panelName == QLatin1String("gpsStatusPanel") && Has(configuration, "Implement Guidance");
+    const bool implementPanel = panelName == QLatin1String("implementGPSStatusPanel") || guidancePanel;
+    if (implementPanel && ImplementReceiverIn(configuration) == EImplementReceiver::eBehindTheTractor)
+        return ImplementReceiverOf(fix);
+    return fix;
+}
+
+// The GPS status panels shown on the run screen against the rig's fix they
+// were last given: each reads its own receiver's age of correction as the
+// units write it, and its satellites.
+QStringList GPSPanelReadingFaults(const QWidget& root, const SConfiguration& configuration, const SGPSData& rigFix)
 {
     QStringList faults;
     CUnitsConverter units;
     PreferenceAccess::ApplyUnitsPreference(units);
-    const QString age = units.FormatDuration(fix.m_CorrectionAge, 3);
     int panels = 0;
     for (QFrame* frame : root.findChildren<QFrame*>()) {
         auto* panel = dynamic_cast<CGPSStatusPanel*>(frame);
         if (!panel || !panel->isVisibleTo(&root))
             continue;
         ++panels;
+        const SGPSData fix = PanelFixOf(panel->objectName(), configuration, rigFix);
+        const QString age = units.FormatDuration(fix.m_CorrectionAge, 3);
         const auto* shown = panel->findChild<QLabel*>(QStringLiteral("ageLabel"));
         if (!shown || shown->text() != age)
             faults << panel->objectName() + " reads the age of correction \"" + (shown ? shown->text() : QString()) +
                           "\" where the receiver gave " + age;
+        const QString satellites = QString::number(fix.m_NumSatellites);
+        const auto* count = panel->findChild<QLabel*>(QStringLiteral("satelliteCount"));
+        if (!count || count->text() != satellites)
+            faults << panel->objectName() + " reads " + (count ? count->text() : QString()) +
+                          " satellites where the receiver saw " + satellites;
     }
     if (panels == 0)
         faults << "no GPS status panel is shown";
@@ -309,6 +345,24 @@ QStringList GPSDialogReadingFaults(const CGPSInfoDialog& dialog, const SGPSData&
         if (!shown || shown->text() != expected)
             faults << dialog.objectName() + "'s row " + QString::number(row) + " reads \"" +
                           (shown ? shown->text() : QString()) + "\" where the receiver gave " + expected;
+    }
+    // The longitude and latitude are the receiver's own: their degrees,
+    // minutes, seconds and hemisphere are those of its position.
+    auto figures = [](const QString& text) {
+        QString kept;
+        for (const QChar c : text)
+            if (c.isDigit() || c == QLatin1Char('.') || QStringLiteral("NSEW").contains(c))
+                kept += c;
+        return kept;
+    };
+    const QString position = figures(QString::fromStdString(fix.m_Position.ToDMSString()));
+    for (const int row : {CGPSInfoDialog::eLongitude, CGPSInfoDialog::eLatitude}) {
+        const QLabel* shown = dialog.ValueLabel(row);
+        const QString read = shown ? figures(shown->text()) : QString();
+        if (read.isEmpty() || !position.contains(read))
+            faults << dialog.objectName() + "'s row " + QString::number(row) + " reads \"" +
+                          (shown ? shown->text() : QString()) + "\" where the receiver stood at " +
+                          QString::fromStdString(fix.m_Position.ToDMSString());
     }
     return faults;
 }
@@ -902,7 +956,7 @@ protected:
         // and at the longest, on the guidance line.
         for (const double altitude : {76.5, -1234.567}) {
             for (int quality = 0; quality < kQualityCodes; ++quality) {
-                GuiHarness::PublishAndProcess(Record(LongFix(quality, altitude), -9.87), 100);
+                GuiHarness::PublishAndProcess(RigRecord(configuration, LongFix(quality, altitude), -9.87), 100);
                 Fail(FaultsOnEveryPage(&root, m_checks));
                 Fail(InfoDisplayFaults(unitsName));
             }
@@ -910,8 +964,8 @@ protected:
         Fail(TabFaults(root));
         // The picture with the fix a receiver gives at work: the GPS panels
         // read its age of correction.
-        GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
-        Fail(GPSPanelReadingFaults(root, AtWork()));
+        GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
+        Fail(GPSPanelReadingFaults(root, configuration, AtWork()));
         // The rate controller's readings have come to its panel.
         GuiHarness::ProcessUntil([&root] { return RatePanelFaults(root).isEmpty(); }, ScaledTimeoutMs(10000));
         Fail(RatePanelFaults(root));
@@ -972,28 +1026,28 @@ protected:
             CGPSInfoDialog* dialog = panel->Dialog();
             ASSERT_NE(dialog, nullptr);
             m_screen = name + "-" + panel->objectName();
-            // The tandem's panel reads the second blade's receiver.
-            const bool secondBlade = panel->objectName().startsWith(QLatin1String("tandemDual"));
+            // Each panel reads its own receiver: the tandem's the second
+            // blade's, the implement's the one behind the tractor.
+            auto ownFix = [&](const SGPSData& fix) { return PanelFixOf(panel->objectName(), configuration, fix); };
             dialog->show();
             for (const double altitude : {76.5, -1234.567}) {
-                const auto record = Record(LongFix(eGPSQualityRTKFloat, altitude), -9.87);
+                const auto record = RigRecord(configuration, LongFix(eGPSQualityRTKFloat, altitude), -9.87);
                 panel->OnGuidanceData(record.get());
                 GuiHarness::ProcessEvents(20);
                 Fail(FaultsOnEveryPage(dialog, m_checks));
                 // In the units now chosen, however long the dialog has lived.
                 CUnitsConverter units;
                 PreferenceAccess::ApplyUnitsPreference(units);
-                const double shown = secondBlade ? SecondBladeOf(LongFix(eGPSQualityRTKFloat, altitude)).m_Position.GetLLA().altitude
-                                                 : altitude;
+                const double shown = ownFix(LongFix(eGPSQualityRTKFloat, altitude)).m_Position.GetLLA().altitude;
                 EXPECT_EQ(dialog->ValueLabel(CGPSInfoDialog::eAltitude)->text(), units.FormatLength(shown, 2, true));
             }
             // Pictured with the fix of a receiver at work: its GGA's
             // satellites, HDOP and age and its GSA's VDOP as it gave them.
             const SGPSData atWork = AtWork();
-            panel->OnGuidanceData(Record(atWork, kWorkingCrossTrack).get());
+            panel->OnGuidanceData(RigRecord(configuration, atWork, kWorkingCrossTrack).get());
             GuiHarness::ProcessEvents(20);
             Fail(FaultsOnEveryPage(dialog, m_checks));
-            Fail(GPSDialogReadingFaults(*dialog, secondBlade ? SecondBladeOf(atWork) : atWork));
+            Fail(GPSDialogReadingFaults(*dialog, ownFix(atWork)));
             WritePicture(dialog, name + "-" + panel->objectName(), unitsName);
             dialog->hide();
         }
@@ -1004,7 +1058,7 @@ protected:
             BenchAndShowTheBenchmark(root, name, unitsName);
 
         // The home screen with the field open, as the driver goes back to it.
-        GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
+        GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
         m_screen = name + "-home-field";
         root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
