@@ -13,6 +13,7 @@
 // ScreenChecks.h). So are the information dialogs of the GPS status panels,
 // the home screen with the plugins' status rows and their pictures, and the
 // items of the information overlay and bar, whose texts the map draws.
+#include "core/Bus/MessagingProtocol.h"
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Field/FieldDirectory.h"
@@ -26,6 +27,7 @@
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
+#include "core/Guidance/GPSData.h"
 #include "core/Guidance/GPSQuality.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -582,11 +584,12 @@ protected:
         // The receivers, the implement's steering controller, the serial
         // rate controller, the boom controller and the valve module answer
         // on the walk of the screens, whose home screens and panels name
-        // them; the tests of single items below keep to the fixes they
-        // publish themselves (with the valve module or the receivers there,
-        // the blade's altitude read "n/a" now and then and a bench's
-        // averaging was cut short for poor quality on a slow machine: a case
-        // of its own still to be found).
+        // them, and on the levelling tests of single items; the other tests
+        // of single items keep to the fixes they publish themselves. (With
+        // two receivers connected the guidance watches both from the field's
+        // opening and reports a receiver that gave no fix for a second and a
+        // half as "No GPS": the levelling tests give the blade's fixes to the
+        // guidance as its receiver does, see PublishStandingBlade.)
         if (m_wholeCab) {
             ASSERT_NO_FATAL_FAILURE(ReceiversOnTheirPorts(configuration));
         }
@@ -850,7 +853,20 @@ protected:
     void StepTheBench()
     {
         s_benchClock += 100;
-        GuiHarness::PublishAndProcess(StandingBlade(76.5, ++m_benchFixes), 2);
+        PublishStandingBlade(76.5, ++m_benchFixes, 2);
+    }
+    // The blade standing at the height as the display takes it in: the
+    // fix its receiver gives the guidance (which, with the receivers
+    // connected, reports one that gave nothing for a second and a half as
+    // "No GPS", its record without a position), then the guidance's record
+    // of it on the bus.
+    static void PublishStandingBlade(double height, int counter, int ms)
+    {
+        const std::shared_ptr<SNavDataMessage> record = StandingBlade(height, counter);
+        SGPSData fix = *record->m_pImplementGPSData;
+        fix.m_DataSource = 2; // the blade's receiver
+        g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+        GuiHarness::PublishAndProcess(record, ms);
     }
 
     // The home screen, Run, the run screen with its data and the panels'
@@ -1448,6 +1464,7 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
 TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 {
     const auto& [configuration, units] = GetParam();
+    m_wholeCab = true;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     CGradeonPlugin* plugin = Levelling();
     ASSERT_NE(plugin, nullptr);
@@ -1481,7 +1498,7 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
             if (reading.step)
                 GuiHarness::Click(up);
             for (int fix = 0; fix < 3; ++fix)
-                GuiHarness::PublishAndProcess(StandingBlade(reading.height), 50);
+                PublishStandingBlade(reading.height, ++m_benchFixes, 50);
             texts << reading.item->GetValue();
         }
         SCOPED_TRACE(pair[0].item->GetName().toStdString() + ": \"" + texts.join("\", \"").toStdString() + "\"");
@@ -1502,6 +1519,7 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
 {
     const auto& [configuration, units] = GetParam();
+    m_wholeCab = true;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     IRunScreenMap* map = m_root->GetRunScreen()->GetMainMap();
     auto* message = map ? dynamic_cast<CMessageOverlay*>(map->MessageOverlay()) : nullptr;
