@@ -28,10 +28,13 @@
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Guidance/GuidanceThread.h"
 #include "core/Guidance/GPSQuality.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
+#include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/GUI/Map/MapItem.h"
 #include "plugins/PluginManager/Plugin.h"
@@ -584,12 +587,9 @@ protected:
         // The receivers, the implement's steering controller, the serial
         // rate controller, the boom controller and the valve module answer
         // on the walk of the screens, whose home screens and panels name
-        // them, and on the levelling tests of single items; the other tests
-        // of single items keep to the fixes they publish themselves. (With
-        // two receivers connected the guidance watches both from the field's
-        // opening and reports a receiver that gave no fix for a second and a
-        // half as "No GPS": the levelling tests give the blade's fixes to the
-        // guidance as its receiver does, see PublishStandingBlade.)
+        // them, and on the levelling tests of single items (see
+        // PublishStandingBlade); the other tests of single items keep to the
+        // fixes they publish themselves.
         if (m_wholeCab) {
             ASSERT_NO_FATAL_FAILURE(ReceiversOnTheirPorts(configuration));
         }
@@ -856,16 +856,21 @@ protected:
         PublishStandingBlade(76.5, ++m_benchFixes, 2);
     }
     // The blade standing at the height as the display takes it in: the
-    // fix its receiver gives the guidance (which, with the receivers
-    // connected, reports one that gave nothing for a second and a half as
-    // "No GPS", its record without a position), then the guidance's record
-    // of it on the bus.
-    static void PublishStandingBlade(double height, int counter, int ms)
+    // guidance's record of it on the bus, after (in the tests of single
+    // items) the fix its receiver gives the guidance. The walk's receivers
+    // answer with their NMEA off, and with two receivers connected the
+    // guidance watches both from the field's opening and reports a silent
+    // one a second and a half on as "No GPS", its record without a position
+    // (once, until a receiver gives a fix again: the walk's bench comes long
+    // after that).
+    void PublishStandingBlade(double height, int counter, int ms)
     {
         const std::shared_ptr<SNavDataMessage> record = StandingBlade(height, counter);
-        SGPSData fix = *record->m_pImplementGPSData;
-        fix.m_DataSource = 2; // the blade's receiver
-        g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+        if (m_bladeReceiverGivesFixes) {
+            SGPSData fix = *record->m_pImplementGPSData;
+            fix.m_DataSource = 2; // the blade's receiver
+            g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+        }
         GuiHarness::PublishAndProcess(record, ms);
     }
 
@@ -916,6 +921,10 @@ protected:
             }
         }
         Fail(TabFaults(root));
+        // Levelling: the blades at work on the field's design.
+        if (CSystem::isActive(TypeOf("Gradeon"))) {
+            ASSERT_NO_FATAL_FAILURE(BladesOnTheFieldsPlane());
+        }
         // The picture with the fix a receiver gives at work: the GPS panels
         // read its age of correction.
         GuiHarness::PublishAndProcess(Record(AtWork(), kWorkingCrossTrack), 100);
@@ -1050,6 +1059,42 @@ protected:
             GuiHarness::Click(pause);
             GuiHarness::ProcessEvents(50);
         }
+    }
+
+    // The field's plane design as the plane key leaves it (level, 15 cm
+    // under the front blade as the fix at work puts it), and the blades'
+    // fixes of that epoch as the guidance hands them to their controllers:
+    // the front blade above grade, the second (20 cm lower) 5 cm under the
+    // plane, within the indicator's tolerance, as each blade's grade
+    // indicator then shows it.
+    void BladesOnTheFieldsPlane()
+    {
+        SGPSData front = AtWork();
+        front.m_QualityLevel = 3;
+        SGPSData second = SecondBladeOf(front);
+        // (Each blade's controller holds the design the field opened with.)
+        for (const char* blade : {"Gradeon", "Tandem/Dual"}) {
+            CGradeonPlugin* plugin = Levelling(blade);
+            ASSERT_TRUE(plugin && plugin->GetController()) << blade;
+            auto* plane = dynamic_cast<CPlaneSurface*>(plugin->GetController()->GetDesignSurface().get());
+            ASSERT_NE(plane, nullptr) << "the field's design is not a plane";
+            plane->SetPlane(0.0, 0.0, front.m_Position.GetENU().up - 0.15);
+        }
+        // The epoch after the guidance's last.
+        front.m_FixCounter = CGuidanceThread::GetImplementGPSData().m_FixCounter + 1;
+        second.m_FixCounter = CGuidanceThread::GetAuxiliaryGPSData().m_FixCounter + 1;
+        CGuidanceThread::SetFixes(front, second);
+        auto errorsOf = [](const char* blade) {
+            CGradeonPlugin* plugin = Levelling(blade);
+            return plugin && plugin->GetController() ? plugin->GetController()->GetHeightError() : kFPLNullDouble;
+        };
+        EXPECT_TRUE(GuiHarness::ProcessUntil(
+            [&] { return errorsOf("Gradeon") < 1.0 && errorsOf("Tandem/Dual") < 1.0; }, ScaledTimeoutMs(5000)))
+            << "the blades' controllers have no height error: " << errorsOf("Gradeon") << ", "
+            << errorsOf("Tandem/Dual");
+        // Above grade at the front (to cut), a little under it behind.
+        EXPECT_GT(errorsOf("Gradeon"), 0.1);
+        EXPECT_LT(errorsOf("Tandem/Dual"), 0.0);
     }
 
     // Bench as the levelling panel's Bench does it: the blade steady for
@@ -1263,6 +1308,8 @@ protected:
     static inline qint64 s_benchClock = 0;
     bool m_benchClockStepped = false;
     int m_benchFixes = 0;
+    // The blade's receiver gives the guidance the blade's fixes too.
+    bool m_bladeReceiverGivesFixes = false;
 };
 
 TEST_P(RunScreen, PanelsFitAt640x480)
@@ -1465,6 +1512,7 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 {
     const auto& [configuration, units] = GetParam();
     m_wholeCab = true;
+    m_bladeReceiverGivesFixes = true;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     CGradeonPlugin* plugin = Levelling();
     ASSERT_NE(plugin, nullptr);
@@ -1520,6 +1568,7 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
 {
     const auto& [configuration, units] = GetParam();
     m_wholeCab = true;
+    m_bladeReceiverGivesFixes = true;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     IRunScreenMap* map = m_root->GetRunScreen()->GetMainMap();
     auto* message = map ? dynamic_cast<CMessageOverlay*>(map->MessageOverlay()) : nullptr;
