@@ -857,7 +857,7 @@ protected:
     }
     // The blade standing at the height as the display takes it in: the
     // guidance's record of it on the bus, after (in the tests of single
-    // items) the fix its receiver gives the guidance. The walk's receivers
+    // items) the fixes the blades' receivers give the guidance. The walk's receivers
     // answer with their NMEA off, and with two receivers connected the
     // guidance watches both from the field's opening and reports a silent
     // one a second and a half on as "No GPS", its record without a position
@@ -867,8 +867,12 @@ protected:
     {
         const std::shared_ptr<SNavDataMessage> record = StandingBlade(height, counter);
         if (m_bladeReceiverGivesFixes) {
+            // The blade's receiver, then the second blade's.
             SGPSData fix = *record->m_pImplementGPSData;
-            fix.m_DataSource = 2; // the blade's receiver
+            fix.m_DataSource = 2;
+            g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+            fix = *record->m_pSecondImplementGPSData;
+            fix.m_DataSource = 8;
             g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
         }
         GuiHarness::PublishAndProcess(record, ms);
