@@ -857,17 +857,18 @@ protected:
     }
     // The blade standing at the height as the display takes it in: the
     // guidance's record of it on the bus, after (in the tests of single
-    // items) the fixes the blades' receivers give the guidance. The walk's receivers
-    // answer with their NMEA off, and with two receivers connected the
-    // guidance watches both from the field's opening and reports a silent
-    // one a second and a half on as "No GPS", its record without a position
-    // (once, until a receiver gives a fix again: the walk's bench comes long
-    // after that).
+    // items) the fixes the blades' receivers give the guidance. The walk's
+    // receivers answer with their NMEA off, and with two receivers connected
+    // the guidance watches both from the field's opening and reports a
+    // silent one a second and a half on as "No GPS", its record without a
+    // position (once, until a receiver gives a fix again: the walk's bench
+    // comes long after that).
     void PublishStandingBlade(double height, int counter, int ms)
     {
         const std::shared_ptr<SNavDataMessage> record = StandingBlade(height, counter);
         if (m_bladeReceiverGivesFixes) {
-            // The blade's receiver, then the second blade's.
+            // The front blade's receiver (of kind 2), then the second
+            // blade's (kind 8).
             SGPSData fix = *record->m_pImplementGPSData;
             fix.m_DataSource = 2;
             g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
@@ -1312,7 +1313,7 @@ protected:
     static inline qint64 s_benchClock = 0;
     bool m_benchClockStepped = false;
     int m_benchFixes = 0;
-    // The blade's receiver gives the guidance the blade's fixes too.
+    // The blades' receivers give the guidance their fixes too.
     bool m_bladeReceiverGivesFixes = false;
 };
 
