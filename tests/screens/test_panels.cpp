@@ -13,6 +13,7 @@
 // ScreenChecks.h). So are the information dialogs of the GPS status panels,
 // the home screen with the plugins' status rows and their pictures, and the
 // items of the information overlay and bar, whose texts the map draws.
+#include "core/Bus/MessagingProtocol.h"
 #include "core/Field/FeatureDictionary.h"
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
@@ -27,10 +28,14 @@
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Guidance/GuidanceThread.h"
 #include "core/Guidance/GPSQuality.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
+#include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/GUI/Map/MapItem.h"
 #include "plugins/PluginManager/Plugin.h"
@@ -638,11 +643,9 @@ protected:
         // The receivers, the implement's steering controller, the serial
         // rate controller, the boom controller and the valve module answer
         // on the walk of the screens, whose home screens and panels name
-        // them; the tests of single items below keep to the fixes they
-        // publish themselves (with the valve module or the receivers there,
-        // the blade's altitude read "n/a" now and then and a bench's
-        // averaging was cut short for poor quality on a slow machine: a case
-        // of its own still to be found).
+        // them, and on the levelling tests of single items (see
+        // PublishStandingBlade); the other tests of single items keep to the
+        // fixes they publish themselves.
         if (m_wholeCab) {
             ASSERT_NO_FATAL_FAILURE(ReceiversOnTheirPorts(configuration));
         }
@@ -911,7 +914,30 @@ protected:
     void StepTheBench()
     {
         s_benchClock += 100;
-        GuiHarness::PublishAndProcess(StandingBlade(76.5, ++m_benchFixes), 2);
+        PublishStandingBlade(76.5, ++m_benchFixes, 2);
+    }
+    // The blade standing at the height as the display takes it in: the
+    // guidance's record of it on the bus, after (in the tests of single
+    // items) the fixes the blades' receivers give the guidance. The walk's
+    // receivers answer with their NMEA off, and with two receivers connected
+    // the guidance watches both from the field's opening and reports a
+    // silent one a second and a half on as "No GPS", its record without a
+    // position (once, until a receiver gives a fix again: the walk's bench
+    // comes long after that).
+    void PublishStandingBlade(double height, int counter, int ms)
+    {
+        const std::shared_ptr<SNavDataMessage> record = StandingBlade(height, counter);
+        if (m_bladeReceiverGivesFixes) {
+            // The front blade's receiver (of kind 2), then the second
+            // blade's (kind 8).
+            SGPSData fix = *record->m_pImplementGPSData;
+            fix.m_DataSource = 2;
+            g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+            fix = *record->m_pSecondImplementGPSData;
+            fix.m_DataSource = 8;
+            g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+        }
+        GuiHarness::PublishAndProcess(record, ms);
     }
 
     // The home screen, Run, the run screen with its data and the panels'
@@ -962,6 +988,10 @@ protected:
             }
         }
         Fail(TabFaults(root));
+        // Levelling: the blades at work on the field's design.
+        if (CSystem::isActive(TypeOf("Gradeon"))) {
+            ASSERT_NO_FATAL_FAILURE(BladesOnTheFieldsPlane());
+        }
         // The picture with the fix a receiver gives at work: the GPS panels
         // read its age of correction.
         GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
@@ -1121,6 +1151,42 @@ protected:
             GuiHarness::Click(pause);
             GuiHarness::ProcessEvents(50);
         }
+    }
+
+    // The field's plane design as the plane key leaves it (level, 15 cm
+    // under the front blade as the fix at work puts it), and the blades'
+    // fixes of that epoch as the guidance hands them to their controllers:
+    // the front blade above grade, the second (20 cm lower) 5 cm under the
+    // plane, within the indicator's tolerance, as each blade's grade
+    // indicator then shows it.
+    void BladesOnTheFieldsPlane()
+    {
+        SGPSData front = AtWork();
+        front.m_QualityLevel = 3;
+        SGPSData second = SecondBladeOf(front);
+        // (Each blade's controller holds the design the field opened with.)
+        for (const char* blade : {"Gradeon", "Tandem/Dual"}) {
+            CGradeonPlugin* plugin = Levelling(blade);
+            ASSERT_TRUE(plugin && plugin->GetController()) << blade;
+            auto* plane = dynamic_cast<CPlaneSurface*>(plugin->GetController()->GetDesignSurface().get());
+            ASSERT_NE(plane, nullptr) << "the field's design is not a plane";
+            plane->SetPlane(0.0, 0.0, front.m_Position.GetENU().up - 0.15);
+        }
+        // The epoch after the guidance's last.
+        front.m_FixCounter = CGuidanceThread::GetImplementGPSData().m_FixCounter + 1;
+        second.m_FixCounter = CGuidanceThread::GetAuxiliaryGPSData().m_FixCounter + 1;
+        CGuidanceThread::SetFixes(front, second);
+        auto errorsOf = [](const char* blade) {
+            CGradeonPlugin* plugin = Levelling(blade);
+            return plugin && plugin->GetController() ? plugin->GetController()->GetHeightError() : kFPLNullDouble;
+        };
+        EXPECT_TRUE(GuiHarness::ProcessUntil(
+            [&] { return errorsOf("Gradeon") < 1.0 && errorsOf("Tandem/Dual") < 1.0; }, ScaledTimeoutMs(5000)))
+            << "the blades' controllers have no height error: " << errorsOf("Gradeon") << ", "
+            << errorsOf("Tandem/Dual");
+        // Above grade at the front (to cut), a little under it behind.
+        EXPECT_GT(errorsOf("Gradeon"), 0.1);
+        EXPECT_LT(errorsOf("Tandem/Dual"), 0.0);
     }
 
     // Bench as the levelling panel's Bench does it: the blade steady for
@@ -1349,6 +1415,8 @@ protected:
     static inline qint64 s_benchClock = 0;
     bool m_benchClockStepped = false;
     int m_benchFixes = 0;
+    // The blades' receivers give the guidance their fixes too.
+    bool m_bladeReceiverGivesFixes = false;
 };
 
 // The field's features and event attributes as a driver's card has them.
@@ -1620,6 +1688,8 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
 TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 {
     const auto& [configuration, units] = GetParam();
+    m_wholeCab = true;
+    m_bladeReceiverGivesFixes = true;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     CGradeonPlugin* plugin = Levelling();
     ASSERT_NE(plugin, nullptr);
@@ -1653,7 +1723,7 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
             if (reading.step)
                 GuiHarness::Click(up);
             for (int fix = 0; fix < 3; ++fix)
-                GuiHarness::PublishAndProcess(StandingBlade(reading.height), 50);
+                PublishStandingBlade(reading.height, ++m_benchFixes, 50);
             texts << reading.item->GetValue();
         }
         SCOPED_TRACE(pair[0].item->GetName().toStdString() + ": \"" + texts.join("\", \"").toStdString() + "\"");
@@ -1674,6 +1744,8 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
 {
     const auto& [configuration, units] = GetParam();
+    m_wholeCab = true;
+    m_bladeReceiverGivesFixes = true;
     ASSERT_NO_FATAL_FAILURE(StartWithTheFieldOpen(configuration, units));
     IRunScreenMap* map = m_root->GetRunScreen()->GetMainMap();
     auto* message = map ? dynamic_cast<CMessageOverlay*>(map->MessageOverlay()) : nullptr;

@@ -610,8 +610,9 @@ Fills::value_type NalveTestSpraying()
 
 // The AutoFit form as the levelling designer's AutoFit key opens it: on the
 // site of a surveyed field (a square of 60 m a few centimetres about its
-// master benchmark, falling gently to the east, rising to the north),
-// triangulated first.
+// master benchmark, falling gently to the east, rising to the north, with
+// a knoll of 30 cm in its middle that a plane cannot follow), triangulated
+// first.
 std::unique_ptr<QWidget> AutoFitOnASurvey()
 {
     static CGradeonSystem site;
@@ -621,6 +622,8 @@ std::unique_ptr<QWidget> AutoFitOnASurvey()
         ground.b = 0.002;
         ground.base = 0.2;
         ground.side = 60.0;
+        ground.bump = 0.3;
+        ground.bumpRadius = 20.0;
         site.EditSurvey([&](CSurveyMesh& mesh) { AddGround(mesh, ground, 5.0, false, false); });
     }
     EXPECT_TRUE(CGradeonDesignerPlugin::TriangulateSurvey(&site));
@@ -2696,10 +2699,35 @@ const char* SeedingPrescriptionOfTheField()
     return name.constData();
 }
 
+// The levelling forms' day of work: the survey's relative positions and its fit.
+// The relative positions a surveyed site is worked in, switched on: the
+// master benchmark given round site coordinates in the driver's units (a
+// thousand east and north of the site's corner, a hundred up).
+void RelativePositionsInUse()
+{
+    if (!g_pPreferences)
+        return;
+    const double unit = GetNumberFormatUnits() == 0 ? 1.0 : 0.3048;
+    g_pPreferences->m_enableRelativePositions.Set(true);
+    g_pPreferences->m_relativeOffsetX.Set(1000.0 * unit);
+    g_pPreferences->m_relativeOffsetY.Set(1000.0 * unit);
+    g_pPreferences->m_relativeHeight.Set(100.0 * unit);
+}
+
+// Best Fit pressed, as the driver fits the plane at the form's cut to fill
+// ratio (the fit runs while the key is held down).
+void BestFitPressed(QWidget* form)
+{
+    Press("bestFitButton")(form);
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
-    {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
-    OpenedBy("AutoFitSetupDialog", "AutoFitSetupDialog", &OpenSurveySetup),
+    {"AutoFitDesignDialog", &AutoFitOnASurvey, {}, {&BestFitPressed}},
+    OpenedBy("AutoFitSetupDialog", "AutoFitSetupDialog", [] {
+        RelativePositionsInUse();
+        OpenSurveySetup();
+    }),
     WithPages(OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
               {{"MasterSwitch", ChooseInTree("sensorListView", "Master Switch")},
                {"ImplementLiftSwitch", ChooseInTree("sensorListView", "Implement Lift Switch")}}),
@@ -2997,7 +3025,10 @@ const SScreen kScreens[] = {
      {},
      {[](QWidget* keypad) { Press("buttonCustomUnit1")(keypad); }}},
     {"PlaneEditDialog", &PlaneEditOnABenchedSite, {}},
-    OpenedBy("RelativeHeightSetup", "RelativeHeightSetup", FromLevellingSetup("relativeHeights")),
+    OpenedBy("RelativeHeightSetup", "RelativeHeightSetup", [] {
+        RelativePositionsInUse();
+        FromLevellingSetup("relativeHeights")();
+    }),
     {"RemoteDeviceInterface", &PanelinkOfTheReceiver, {}, {&ReceiverScreenLines}},
     OpenedBy("RemoteOutputDialog", "RemoteOutputDialog",
              [] {
