@@ -110,17 +110,22 @@ TEST_F(GpsPanelTest, LayoutAndSatelliteCountColours)
     EXPECT_EQ(Label("ageLabel")->geometry(), QRect(100, 24, 138, 23));
     EXPECT_EQ(Label("satelliteCount")->text(), "n/a");
 
+    // A receiver that has never given a fix reports no count (-1): the
+    // panel writes no number for it, on the alarm colour.
     struct Case
     {
         int satellites;
+        const char* text;
         QColor background;
     };
-    const Case cases[] = {{3, QColor(204, 102, 102)}, {4, QColor(102, 153, 153)}, {0, QColor(204, 102, 102)},
-                          {12, QColor(102, 153, 153)}};
+    const Case cases[] = {{3, "3", QColor(204, 102, 102)},    {4, "4", QColor(102, 153, 153)},
+                          {0, "0", QColor(204, 102, 102)},    {12, "12", QColor(102, 153, 153)},
+                          {-1, "n/a", QColor(204, 102, 102)}, {9, "9", QColor(102, 153, 153)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.satellites);
         Feed(Fix(5, c.satellites, 2.0));
-        EXPECT_EQ(Label("satelliteCount")->text(), QString::number(c.satellites));
+        EXPECT_EQ(Label("satelliteCount")->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(Row(CGPSInfoDialog::eSatellites), QString::fromLatin1(c.text));
         // A corner of the count label, away from its centred text.
         EXPECT_EQ(PixelAt(panel.get(), QPoint(51, 4)), c.background);
     }

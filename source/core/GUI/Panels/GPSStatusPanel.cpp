@@ -229,7 +229,8 @@ void CGPSInfoDialog::OnGuidanceData(const SNavDataMessage* navData)
     if (hasPosition) {
         const int quality = fix->m_GPSQuality;
         const int correctionType = m_correctionType ? m_correctionType() : 0;
-        texts[eSatellites] = QString::asprintf("%d", fix->m_NumSatellites);
+        if (fix->m_NumSatellites >= 0)
+            texts[eSatellites] = QString::asprintf("%d", fix->m_NumSatellites);
         texts[eHDOP] = QString::asprintf("%.1f", static_cast<double>(fix->m_HDOP));
         if (fix->m_VDOP < 100.0f)
             texts[eVDOP] = QString::asprintf("%.1f", static_cast<double>(fix->m_VDOP));
@@ -446,7 +447,8 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
 
     if (satellites != m_nLastSatellites) {
         m_nLastSatellites = satellites;
-        m_pSatellites->setText(QString::number(satellites));
+        // A receiver that has not given a fix yet reports no count (-1).
+        m_pSatellites->setText(satellites >= 0 ? QString::number(satellites) : NotAvailable());
         SetColours(m_pSatellites, satellites > 3 ? kPanelColour : kAlarmColour, kReadingText);
         changed = true;
     }
