@@ -430,10 +430,11 @@ public:
         const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;
         const std::uint32_t mlPerHectare = spraying ? 187000u : 0u;
         // The boom switches, the logging (master) switch on while the
-        // sprayer sprays, and the pressures.
+        // sprayer sprays or the driver has put it on, and the pressures.
+        const bool logging = spraying || m_masterOn.load();
         SendMessage(kPressureSwitchPgn, 255,
                     {static_cast<std::uint8_t>(kPa & 0xFF), static_cast<std::uint8_t>(kPa >> 8), 0xFF, 0xFF, 0xFF,
-                     0xFF, 0xFF, static_cast<std::uint8_t>(spraying ? 0xC3 : 0x03)});
+                     0xFF, 0xFF, static_cast<std::uint8_t>(logging ? 0xC3 : 0x03)});
         SendMessage(kFlowPgn, 255, {0xFF, Byte(mlPerSecond, 0), Byte(mlPerSecond, 1), Byte(mlPerSecond, 2),
                                     Byte(mlPerSecond, 3), 0xFF, 0xFF, 0xFF});
         SendMessage(kAppliedRatePgn, 255, {0xFF, 0xFF, 0xFF, Byte(mlPerHectare, 0), Byte(mlPerHectare, 1),
@@ -444,6 +445,10 @@ public:
     // The sprayer parked with its pump running, as for a sensor's
     // calibration against the gauge.
     void RunPump(bool running) { m_pumpRunning = running; }
+
+    // The driver's master (logging) switch on the switch box, put on for
+    // the day's work: the controller reports it on, moving or not.
+    void SwitchMasterOn(bool on) { m_masterOn = on; }
 
 protected:
     void OnRequest(int pgn, std::uint8_t from) override
@@ -477,6 +482,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_errors;
     std::atomic<bool> m_identificationAsked{false};
     std::atomic<bool> m_pumpRunning{false};
+    std::atomic<bool> m_masterOn{false};
     std::atomic<int> m_speed{0};
     std::atomic<std::uint32_t> m_slots{0};
     std::uint64_t m_nextReport = 0;

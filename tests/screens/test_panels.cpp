@@ -26,11 +26,13 @@
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/RootWindow.h"
 #include "core/GUI/Map/MessageOverlay.h"
+#include "core/GUI/Map/SectionStatusBar.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Guidance/GPSQuality.h"
+#include "core/Guidance/GuidanceThread.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -702,8 +704,12 @@ protected:
             SprayerBoomCurrent();
         if (boomController || valveModule) {
             m_hub = std::make_unique<CCanHub>();
-            if (boomController)
+            if (boomController) {
                 m_boomController = std::make_unique<ScreenRigs::CSwiftarmNode>(*m_hub);
+                // The driver sprays: the master switch on the switch box is
+                // on, with every boom switch.
+                m_boomController->SwitchMasterOn(true);
+            }
             if (valveModule) {
                 m_valveModule = std::make_unique<CValvePersona>(*m_hub, 0, 0x80, CValvePersona::Settings{});
                 for (const char* blade : {"Gradeon", "Tandem/Dual"})
@@ -824,6 +830,7 @@ protected:
         m_master.reset();
         m_boomReports.reset();
         m_boomController.reset();
+        CGuidanceThread::SetFixes(SGPSData(), SGPSData());
         m_valveModule.reset();
         m_hub.reset();
         if (m_rateController) {
@@ -999,6 +1006,11 @@ protected:
         // The rate controller's readings have come to its panel.
         GuiHarness::ProcessUntil([&root] { return RatePanelFaults(root).isEmpty(); }, ScaledTimeoutMs(10000));
         Fail(RatePanelFaults(root));
+        // The boom controller's sections spray as the driver drives on.
+        if (m_boomController) {
+            SprayerDrivesOn(root);
+            Fail(BoomFaults(root));
+        }
         WritePicture(&root, name + "-run", unitsName);
         // And each page of the run screen's tabs as the driver's tap on its
         // tab shows it (the tab highlighted with it), one picture each.
@@ -1376,6 +1388,8 @@ protected:
 
     static void FeaturesOnTheButtons();
     static void SprayerBoomCurrent();
+    static QStringList BoomFaults(const QWidget& root);
+    static void SprayerDrivesOn(const QWidget& root);
     static void AttributesAsTheDriverEnteredThem();
 
     static int TypeOf(const char* pluginName)
@@ -1487,6 +1501,52 @@ void RunScreen::AttributesAsTheDriverEnteredThem()
     if (CPelvanApplication* app = CPelvanApplication::Instance(); app && app->GetCurrentImplement())
         attributes.m_Implement = app->GetCurrentImplement()->getName();
     field->SetEventAttributes(attributes);
+}
+
+// ---- the sprayer at work ------------------------------------------------------
+// Each boom bar shown on the run screen against the sprayer at work: lit by
+// the master switch, every section of the current implement applying.
+QStringList RunScreen::BoomFaults(const QWidget& root)
+{
+    QStringList faults;
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    const CImplement* implement = app ? app->GetCurrentImplement() : nullptr;
+    const int sections = implement ? implement->getSectionCount() : 0;
+    int bars = 0;
+    // (The bar has no meta-object of its own: found by its C++ type.)
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        const auto* bar = dynamic_cast<const CSectionStatusBar*>(widget);
+        if (!bar || !bar->isVisibleTo(&root))
+            continue;
+        ++bars;
+        if (!bar->IsActive())
+            faults << bar->objectName() + " is shown off, as with the master switch off";
+        for (int i = 0; i < sections; ++i)
+            if (bar->SectionState(i) != 1)
+                faults << bar->objectName() + "'s section " + QString::number(i + 1) + " is not applying (state " +
+                              QString::number(bar->SectionState(i)) + ")";
+    }
+    if (sections == 0)
+        faults << "no implement with sections is current";
+    if (bars == 0)
+        faults << "no boom bar is shown";
+    return faults;
+}
+
+// The sprayer driven on at the working speed with the day's fix: the
+// guidance hands each new fix to the rate controllers, as it does from its
+// receiver (the walk's records reach the screens only), until its boom
+// sprays or ten seconds have passed.
+void RunScreen::SprayerDrivesOn(const QWidget& root)
+{
+    SGPSData fix = AtWork();
+    GuiHarness::ProcessUntil(
+        [&] {
+            ++fix.m_FixCounter;
+            CGuidanceThread::SetFixes(fix, SGPSData());
+            return BoomFaults(root).isEmpty();
+        },
+        10000);
 }
 
 TEST_P(RunScreen, PanelsFitAt640x480)
