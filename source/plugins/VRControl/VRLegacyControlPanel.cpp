@@ -9,6 +9,7 @@
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -41,6 +42,15 @@ template <class T> T* Make(QWidget* parent, const char* name, const QRect& geome
     return widget;
 }
 
+// A text label at least as tall as its font's line: a shorter one cuts the
+// descenders ("g" of "gal/a") off.
+void TallEnough(QLabel* label)
+{
+    const int line = QFontMetrics(label->font()).height();
+    if (label->height() < line)
+        label->resize(label->width(), line);
+}
+
 } // namespace
 
 CVRLegacyControlPanel::CVRLegacyControlPanel(QWidget* parent)
@@ -53,6 +63,8 @@ CVRLegacyControlPanel::CVRLegacyControlPanel(QWidget* parent)
     m_pRateLabel = Make<QLabel>(this, "m_pRateLabel", QRect(18, 25, 128, 16), font());
     m_pRateValue = Make<QLabel>(this, "m_pRateValue", QRect(60, 25, 100, 18), font());
     m_pRateValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* label : {m_pOffsetValue, m_pOffsetLabel, m_pRateLabel, m_pRateValue})
+        TallEnough(label);
     languageChange();
     // Nothing to show until a controller reports its rate.
     m_pRateValue->setText(Tr("n/a"));

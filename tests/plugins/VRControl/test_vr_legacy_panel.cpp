@@ -9,6 +9,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/VRLegacyControlPanel.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -61,7 +62,8 @@ TEST_F(VRLegacyPanelTest, TheButtonsAndTextsSitWhereThePanelPlacesThem)
     EXPECT_EQ(Minus()->geometry(), QRect(168, 110, 48, 48));
     EXPECT_EQ(Plus()->text(), QString("+"));
     EXPECT_EQ(m_panel->findChild<QLabel*>("m_pOffsetLabel")->text(), QString("Offset"));
-    EXPECT_EQ(m_panel->findChild<QLabel*>("m_pRateValue")->geometry(), QRect(60, 25, 100, 18));
+    EXPECT_EQ(m_panel->findChild<QLabel*>("m_pRateValue")->geometry().topLeft(), QPoint(60, 25));
+    EXPECT_EQ(m_panel->findChild<QLabel*>("m_pRateValue")->width(), 100);
     // Before a controller reports, both captions have a value beside them.
     EXPECT_EQ(RateText(), QString("n/a"));
     EXPECT_EQ(OffsetText(), QString("n/a"));
@@ -70,6 +72,23 @@ TEST_F(VRLegacyPanelTest, TheButtonsAndTextsSitWhereThePanelPlacesThem)
     const QColor face = PixelAt(m_panel.get(), QPoint(192, 60));
     const QColor beside = PixelAt(m_panel.get(), QPoint(230, 60));
     EXPECT_NE(face, beside);
+}
+
+// Every text stands whole in its label (the descenders of "gal/a" too), and
+// the rate stands on the line of its caption.
+TEST_F(VRLegacyPanelTest, TheTextsStandWholeAndTheRateInLineWithItsCaption)
+{
+    for (const char* name : {"m_pRateLabel", "m_pRateValue", "m_pOffsetLabel", "m_pOffsetValue"}) {
+        SCOPED_TRACE(name);
+        const auto* label = m_panel->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), QFontMetrics(label->font()).height());
+    }
+    const QRect caption = m_panel->findChild<QLabel*>("m_pRateLabel")->geometry();
+    const QRect value = m_panel->findChild<QLabel*>("m_pRateValue")->geometry();
+    EXPECT_EQ(caption.center().y(), value.center().y());
+    EXPECT_LT(m_panel->findChild<QLabel*>("m_pOffsetLabel")->geometry().bottom(),
+              m_panel->findChild<QLabel*>("m_pOffsetValue")->geometry().top());
 }
 
 TEST_F(VRLegacyPanelTest, ThreePressesFromOneHundredGiveAnOffsetOfThreeAndATargetOf103)
