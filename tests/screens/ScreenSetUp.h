@@ -22,6 +22,7 @@
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/Material.h"
 #include "utilities/Configuration.h"
+#include "utilities/Geometry.h"
 
 #include "GuiHarness.h"
 
@@ -445,13 +446,53 @@ inline SGPSData ImplementReceiverOf(const SGPSData& fix)
 }
 
 // Where the record's implement receiver stands: on the fix itself (the
-// levelling blade's receiver, the only one of its rig), or on an implement
-// behind the tractor whose receiver gave the fix.
+// levelling blade's receiver, the only one of its rig), on an implement
+// behind the tractor whose receiver gave the fix, or nowhere: the
+// navigation then places the implement on its hitch from the fix.
 enum class EImplementReceiver
 {
     eAtTheFix,
     eBehindTheTractor,
+    eOnTheHitch,
 };
+
+// The implement as the navigation places it from the fix when no receiver
+// is on it: the current implement's antenna offsets (left/right, front/back)
+// from the fix along the heading, by the navigation's own towed-implement
+// model on a straight run (a course it cannot use counting as north, as
+// there), with the fix's readings (the fix itself without the application
+// or an implement).
+inline SGPSData HitchedImplementOf(const SGPSData& fix)
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    const CImplement* current = app ? app->GetCurrentImplement() : nullptr;
+    if (!current)
+        return fix;
+    const bool usable = std::isfinite(fix.m_Heading) && fix.m_Heading < kFPLNullDouble;
+    CTowedImplement hitch(current->getMountType() == CImplement::eTowedMount ? 1 : 0,
+                          CVector2D(static_cast<float>(current->getAntennaLeftRightOffset()),
+                                    static_cast<float>(current->getAntennaFrontBackOffset())));
+    hitch.SetVehiclePose(0.0, 0.0, usable ? fix.m_Heading : 0.0);
+    hitch.Reset();
+    hitch.Update();
+    SGPSData implement = ReceiverOff(fix, {hitch.GetImplementNorth(), hitch.GetImplementEast()});
+    implement.m_Heading = hitch.GetImplementHeading();
+    return implement;
+}
+
+// The implement's fix of the record for the receiver it has.
+inline SGPSData ImplementFixOf(const SGPSData& fix, EImplementReceiver implement)
+{
+    switch (implement) {
+    case EImplementReceiver::eBehindTheTractor:
+        return ImplementReceiverOf(fix);
+    case EImplementReceiver::eOnTheHitch:
+        return HitchedImplementOf(fix);
+    case EImplementReceiver::eAtTheFix:
+        break;
+    }
+    return fix;
+}
 
 // The navigation record of the fix, as every receiver's (the implement's
 // where the rig has it, the second blade's beside it), on a guidance line at the cross-track error (metres,
@@ -462,8 +503,7 @@ inline std::shared_ptr<SNavDataMessage> Record(const SGPSData& fix, double cross
 {
     auto record = std::make_shared<SNavDataMessage>();
     record->m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
-    record->m_pImplementGPSData = std::make_shared<SGPSData>(
-        implement == EImplementReceiver::eBehindTheTractor ? ImplementReceiverOf(fix) : fix);
+    record->m_pImplementGPSData = std::make_shared<SGPSData>(ImplementFixOf(fix, implement));
     record->m_pSecondImplementGPSData = std::make_shared<SGPSData>(SecondBladeOf(fix));
     record->m_CrossTrackError = crossTrack;
     record->m_ImplementCrossTrackError = crossTrack;

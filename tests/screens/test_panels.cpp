@@ -40,6 +40,7 @@
 #include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapView2D.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
@@ -276,12 +277,13 @@ constexpr double kWorkingCrossTrack = -0.12;
 // The implement receiver of the rig, behind the tractor, and the panels reading it.
 // The configuration's implement receiver: on an implement behind the
 // tractor (the implement's steering controller's, the implement guidance's
-// own), or on the fix itself (the levelling blade's, its rig's first).
+// own), on the fix itself (the levelling blade's, its rig's first), or none
+// (the implement on its hitch behind the tractor's receiver).
 EImplementReceiver ImplementReceiverIn(const SConfiguration& configuration)
 {
-    return Has(configuration, "Yawguard") || Has(configuration, "Implement Guidance")
-               ? EImplementReceiver::eBehindTheTractor
-               : EImplementReceiver::eAtTheFix;
+    if (Has(configuration, "Yawguard") || Has(configuration, "Implement Guidance"))
+        return EImplementReceiver::eBehindTheTractor;
+    return Has(configuration, "Gradeon") ? EImplementReceiver::eAtTheFix : EImplementReceiver::eOnTheHitch;
 }
 // The record of the rig's receivers of the configuration at the fix.
 std::shared_ptr<SNavDataMessage> RigRecord(const SConfiguration& configuration, const SGPSData& fix,
@@ -291,16 +293,15 @@ std::shared_ptr<SNavDataMessage> RigRecord(const SConfiguration& configuration, 
 }
 // The fix of the receiver the GPS status panel of the name reads, in the
 // configuration's rig at the fix: the tandem's second blade beside it, the
-// implement's receiver behind the tractor, or the fix's own receiver.
+// implement's receiver behind the tractor, the implement on its hitch, or
+// the fix's own receiver.
 SGPSData PanelFixOf(const QString& panelName, const SConfiguration& configuration, const SGPSData& fix)
 {
     if (panelName.startsWith(QLatin1String("tandemDual")))
         return SecondBladeOf(fix);
     const bool guidancePanel = panelName == QLatin1String("gpsStatusPanel") && Has(configuration, "Implement Guidance");
     const bool implementPanel = panelName == QLatin1String("implementGPSStatusPanel") || guidancePanel;
-    if (implementPanel && ImplementReceiverIn(configuration) == EImplementReceiver::eBehindTheTractor)
-        return ImplementReceiverOf(fix);
-    return fix;
+    return implementPanel ? ImplementFixOf(fix, ImplementReceiverIn(configuration)) : fix;
 }
 
 // The GPS status panels shown on the run screen against the rig's fix they
@@ -982,6 +983,7 @@ protected:
 
         // Run opens a field, with the feature buttons the driver chose.
         FeaturesOnTheButtons();
+        HitchTheImplement(configuration);
         ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, root));
         m_screen = name + "-run";
 
@@ -1003,6 +1005,7 @@ protected:
         // read its age of correction.
         GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
         Fail(GPSPanelReadingFaults(root, configuration, AtWork()));
+        Fail(ImplementPlaceFaults(root, configuration));
         // The rate controller's readings have come to its panel.
         GuiHarness::ProcessUntil([&root] { return RatePanelFaults(root).isEmpty(); }, ScaledTimeoutMs(10000));
         Fail(RatePanelFaults(root));
@@ -1390,6 +1393,8 @@ protected:
     static void SprayerBoomCurrent();
     static QStringList BoomFaults(const QWidget& root);
     static void SprayerDrivesOn(const QWidget& root);
+    static void HitchTheImplement(const SConfiguration& configuration);
+    static QStringList ImplementPlaceFaults(const CRootWindow& root, const SConfiguration& configuration);
     static void AttributesAsTheDriverEnteredThem();
 
     static int TypeOf(const char* pluginName)
@@ -1547,6 +1552,51 @@ void RunScreen::SprayerDrivesOn(const QWidget& root)
             return BoomFaults(root).isEmpty();
         },
         10000);
+}
+
+// The implement on its hitch where no receiver is on it.
+// How far behind the tractor's antenna an implement without a receiver of
+// its own works (metres): a towed planter's or sprayer's drawbar.
+constexpr double kHitchBehindTheAntenna = 4.5;
+// The current implement of a rig whose only receiver is on the tractor, as
+// the driver set it up: towed on the drawbar, its middle 4.5 m behind the
+// antenna ("Implement F/B Offset" 4.5 m back), none to the side.
+void RunScreen::HitchTheImplement(const SConfiguration& configuration)
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    CImplement* implement = app ? app->GetCurrentImplement() : nullptr;
+    if (!implement || ImplementReceiverIn(configuration) != EImplementReceiver::eOnTheHitch)
+        return;
+    implement->setMountType(CImplement::eTowedMount);
+    implement->setAntennaFrontBackOffset(-kHitchBehindTheAntenna);
+}
+
+// Where the run map draws the implement against the tractor: behind it on
+// its line (its receiver's mast or its hitch 4.5 m back), none on the
+// antenna, but for the levelling blade carrying the rig's receiver.
+QStringList RunScreen::ImplementPlaceFaults(const CRootWindow& root, const SConfiguration& configuration)
+{
+    QStringList faults;
+    const CRunScreen* run = root.GetRunScreen();
+    const IRunScreenMap* map = run ? run->GetMainMap() : nullptr;
+    const CAbstractMap* view = map ? map->TopDownView() : nullptr;
+    if (!view)
+        return {QStringLiteral("no top-down map on the run screen")};
+    if (ImplementReceiverIn(configuration) == EImplementReceiver::eAtTheFix)
+        return faults;
+    const ENUPoint vehicle = view->VehiclePosition();
+    const ENUPoint implement = view->ChainPoint(0);
+    const double heading = view->VehicleHeading();
+    const double east = implement.east - vehicle.east;
+    const double north = implement.north - vehicle.north;
+    const double ahead = east * std::sin(heading) + north * std::cos(heading);
+    const double right = east * std::cos(heading) - north * std::sin(heading);
+    if (!(std::fabs(ahead + kHitchBehindTheAntenna) < 0.1) || !(std::fabs(right) < 0.1))
+        faults << QStringLiteral("the implement is drawn %1 m ahead of the antenna and %2 m right, not %3 m behind")
+                      .arg(ahead, 0, 'f', 2)
+                      .arg(right, 0, 'f', 2)
+                      .arg(kHitchBehindTheAntenna, 0, 'f', 1);
+    return faults;
 }
 
 TEST_P(RunScreen, PanelsFitAt640x480)
