@@ -802,7 +802,9 @@ void CMapView2D::DrawImplementBar(CRasterCanvas& canvas, const CMapTransform& tr
     int ys[4];
     for (int i = 0; i < 4; ++i)
         transform.Map(corners[i][0], corners[i][1], xs[i], ys[i]);
-    canvas.SetColourIndex(0);
+    // Black as the drawbar: palette entry 0 is no colour at all, and a bar
+    // filled with it let the field show through where the implement is.
+    canvas.SetColour(qRgb(0, 0, 0));
     canvas.FillConvexPolygon(4, xs, ys);
 }
 
