@@ -2487,9 +2487,11 @@ bool PressuresReported(QWidget* form)
 // ---- forms shown with a driver's set-up --------------------------------------
 
 // The product diagnostics of the planter at work: its implement lift switch
-// enabled in the set-up (as the accessory sensor setup enables it) and the
-// master reporting the planter down, its speed and its channels' drives.
-// The set-up's switch is put back once the form is shut.
+// enabled in the set-up (as the accessory sensor setup enables it), the
+// walk's field open and logging, so that the master has been told the rates
+// the run screen's channel pages show, and the master reporting the planter
+// down, its speed and its channels' drives. The set-up's switch is put back
+// and the field shut once the form is.
 void OpenProductDiagnosticsOfAPlanterAtWork()
 {
     ScreenRigs::CProductControlRig& rig = ProductControl();
@@ -2498,15 +2500,28 @@ void OpenProductDiagnosticsOfAPlanterAtWork()
     const int was = lift->getInt("switchStatus", 0);
     lift->setInt("switchStatus", 1);
     rig.Kelto().SetSwitchStatus(0, 1);
+    QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav/Data"));
+    CField* field = CSystem::getField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->Open(kWalkFarm.client, kWalkFarm.farm, kWalkFarm.field, kWalkFarm.event));
+    CKeltoPlugin& plugin = rig.Plugin();
+    plugin.setField(field);
+    plugin.fieldOpened();
+    ISystemPluginListener& logging = plugin;
+    logging.LoggingChanged(true);
     ScreenRigs::SetPlanterAtWork(rig.Master());
     OpenProductDiagnostics();
+    logging.LoggingChanged(false);
+    plugin.setField(nullptr);
+    field->Close();
     lift->setInt("switchStatus", was);
     rig.Kelto().SetSwitchStatus(0, was);
 }
 
 // The diagnostics once the master's answers are in: the master named, its
-// supply voltages measured, the planter down and the seed channel's drive
-// read.
+// supply voltages measured, the planter down, the seed channel's drive read
+// and its target the variety's rate, which the master sows to within 1 %
+// (84.0 kS/ha asked, 83.6 sown), in the display's units.
 bool ProductDiagnosticsRead(QWidget* form)
 {
     const auto* type = form->findChild<QLabel*>("labelWSMT");
@@ -2514,15 +2529,18 @@ bool ProductDiagnosticsRead(QWidget* form)
     const auto* implement = form->findChild<QLabel*>("labelImplementVal");
     const auto* channels = form->findChild<QTreeWidget*>("listChannels");
     const QTreeWidgetItem* seed = channels ? channels->topLevelItem(0) : nullptr;
+    const double target = seed ? seed->text(1).section(QLatin1Char(' '), 0, 0).toDouble() : 0.0;
+    const double actual = seed ? seed->text(2).section(QLatin1Char(' '), 0, 0).toDouble() : 0.0;
     return type && !type->text().isEmpty() && sensors && sensors->text().startsWith("8.1") && implement &&
-           implement->text() == "Down" && seed && seed->text(4) == "28.75";
+           implement->text() == "Down" && seed && seed->text(4) == "28.75" && actual > 0.0 && target >= actual &&
+           target < actual * 1.01;
 }
 
 QStringList ProductDiagnosticsUnread(QWidget* form)
 {
     if (ProductDiagnosticsRead(form))
         return {};
-    return {QStringLiteral("the master's work state and channel drives did not reach the form")};
+    return {QStringLiteral("the master's work state, channel drives and targets did not reach the form")};
 }
 
 // A guidance line as the field stores it: the points walked from `east`

@@ -96,14 +96,12 @@ void CKeltoPlugin::OnLoggingChanged(bool logging)
 {
     if (!m_pKelto)
         return;
-    // The master is told the targets again as logging starts or stops.
-    if (m_pField && m_pField->IsOpen()) {
-        for (int channel = 0; channel < kChannels; ++channel) {
-            const CPDChannel* record = m_pKelto->GetChannel(channel);
-            if (record && record->GetType() != -1)
-                m_pKelto->SetChannelTargetRate(channel, record->GetTargetRate());
-        }
-    }
+    // The master is told again the targets the run screen's channel pages
+    // show as logging starts or stops: the manager's own record may have
+    // been set to 0 since (the configuration after a connection writes 0),
+    // and resending that would stop the product the driver asked for.
+    if (m_pField && m_pField->IsOpen() && m_pControlPanel)
+        m_pControlPanel->ResendTargetRates();
     m_pKelto->SetLoggingState(logging);
 }
 

@@ -28,6 +28,7 @@
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
+#include "plugins/PDControl/ChannelControlPanel.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/KeltoSetupDialog.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -730,6 +732,42 @@ TEST_F(PluginSession, PrescriptionRateReachesTheMasterAsTheChannelsTarget)
     plugin.stop();
     plugin.setField(nullptr);
     FPL_ltp_clear_origin();
+}
+
+// The configuration after the connection sets the channels' targets to 0 on
+// the master; once logging starts in an open field the master is told the
+// rate the seed channel's run-screen page shows (its default preset), and
+// the manager's record (which the diagnostics show as Target) holds it too.
+TEST_F(PluginSession, LoggingInAnOpenFieldSendsTheRateTheChannelPageShows)
+{
+    setPresets(materials()->getChild(0), {78.0, 84.0}, 1);
+    const std::string folder = m_temp.path("/field");
+    std::filesystem::create_directories(folder);
+    CField field;
+    ASSERT_TRUE(field.Open(QString::fromStdString(folder)));
+    plugin.setField(&field);
+    plugin.setActive(true);
+    plugin.start();
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+    ASSERT_NE(plugin.GetControlPanel(), nullptr);
+    const CChannelControlPanel* page = plugin.GetControlPanel()->GetChannelPanel(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_DOUBLE_EQ(page->GetTargetRate(), 84.0);
+    const int ddi = plugin.Kelto().GetChannelRateDDI(0);
+    std::uint32_t wire = 0;
+    ASSERT_TRUE(CKelto::RateToWire(plugin.Kelto().GetChannel(0)->GetType(), 84.0, wire));
+    plugin.fieldOpened();
+    persona.ClearRecords();
+
+    ISystemPluginListener& listener = plugin;
+    listener.LoggingChanged(true);
+    EXPECT_DOUBLE_EQ(plugin.Kelto().GetChannel(0)->GetTargetRate(), 84.0);
+    ASSERT_TRUE(StepUntil([&] { return !persona.SetsOf(2, 1, ddi).empty(); }, 5000));
+    EXPECT_EQ(persona.SetsOf(2, 1, ddi).back(), wire);
+    listener.LoggingChanged(false);
+    plugin.fieldClosing();
+    plugin.stop();
+    plugin.setField(nullptr);
 }
 
 namespace {
