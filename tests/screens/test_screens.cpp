@@ -164,7 +164,6 @@
 
 #include "../plugins/GDControl/ValvePersona.h"
 #include "ColumnChecks.h"
-#include "EmptyValueChecks.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -494,12 +493,12 @@ protected:
             bool inUse = !screen.bare;
             SChosenPages chosen;
             const FormChecks asShown = [&screen, &inUse, &chosen](QWidget* shown) {
-                QStringList faults = ValueFaults(shown);
+                QStringList faults = ValueFaults(shown, inUse && OnChosenPages(chosen));
                 faults << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 faults << MeasureWithoutUnitFaults(shown);
                 faults << ColumnLineFaults(shown) << UncaptionedBarFaults(shown);
                 if (inUse && OnChosenPages(chosen))
-                    faults << UnsetFaults(shown) << EmptyValueFaults(shown);
+                    faults << UnsetFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
