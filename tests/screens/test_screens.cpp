@@ -1988,12 +1988,7 @@ void SprayerCurrent()
     while (app->GetImplementCount() <= kSprayer)
         app->AddImplement();
     CImplement* sprayer = app->GetImplement(kSprayer);
-    sprayer->setName(QStringLiteral("Sprayer boom 24 m"));
-    sprayer->setWidth(24.0);
-    sprayer->setAntennaLeftRightOffset(0.0);
-    sprayer->setRows(0);
-    sprayer->setSectionCount(8);
-    sprayer->setSectionWidth(-1, 3.0);
+    SetUpImplement(sprayer, QStringLiteral("Sprayer boom 24 m"), 24.0, 0.0, 0, 8);
     sprayer->setFenceSections(true, true);
     app->SelectImplement(kSprayer);
     if (g_pPreferences) {
