@@ -1303,7 +1303,8 @@ struct SPluginRow
 // A key of the configuration screen, as the screen runs it on the plugin's
 // row (page 0) or on one of its sub-pages, once the password is given
 // (Setup with no field open): the plugin active on its node of the
-// configuration, as the system's start gives it, with `node` set up first.
+// configuration (the screen lists the active plugins alone), as the
+// system's start gives it, with `node` set up first.
 std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
                                 std::function<void(ConfigItem&)> node = {})
 {
