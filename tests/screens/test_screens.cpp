@@ -93,6 +93,7 @@
 #include "plugins/PDControl/SeedChannelTestDialog.h"
 #include "plugins/PDControl/SpreaderConstantCalibrationDialog.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
+#include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
 #include "plugins/RemoteOutput/RemoteOutputDialog.h"
 #include "plugins/SerialDataInput/SerialDataInputDialog.h"
@@ -1302,9 +1303,10 @@ struct SPluginRow
 
 // A key of the configuration screen, as the screen runs it on the plugin's
 // row (page 0) or on one of its sub-pages, once the password is given
-// (Setup with no field open): the plugin active on its node of the
-// configuration (the screen lists the active plugins alone), as the
-// system's start gives it, with `node` set up first.
+// (Setup with no field open). A plugin named is made active on its node of
+// the configuration (the screen lists the active plugins alone), as the
+// system's start gives it, with `node` set up first; one given by its type
+// is run as the system's start left it.
 std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
                                 std::function<void(ConfigItem&)> node = {})
 {
@@ -1321,12 +1323,14 @@ std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
             return;
         }
         CPlugin* plugin = *found;
-        ConfigItem* nodes = root->getItem("plugins", true);
-        ConfigItem* own = nodes->getItem(plugin->name(0).toLatin1().toStdString(), true);
-        own->setBool("active", true);
-        if (node)
-            node(*own);
-        manager->configure(nodes);
+        if (row.name) {
+            ConfigItem* nodes = root->getItem("plugins", true);
+            ConfigItem* own = nodes->getItem(row.name, true);
+            own->setBool("active", true);
+            if (node)
+                node(*own);
+            manager->configure(nodes);
+        }
         switch (key) {
         case EPluginKey::eSetup:
             plugin->runSetup(true, page);
@@ -2778,13 +2782,13 @@ const SScreen kScreens[] = {
     OpenedBy("CProductivityMonitoringSetupDialog", "CProductivityMonitoringSetupDialog",
              [] {
                  ProductivityOperatorKept();
-                 PluginKey("Productivity Monitoring", EPluginKey::eSetup)();
+                 PluginKey(CProductivityMonitoringPlugin::kPluginType, EPluginKey::eSetup)();
              }),
     OpenedBy("CRawSerialDataDialog", "CRawSerialDataDialog",
              Within("SystemDiagnosticsDialog", Press("viewP4Button"),
                     [] {
                         ReceiverLinkedAtP4();
-                        PluginKey("System", EPluginKey::eDiagnostics)();
+                        PluginKey(0, EPluginKey::eDiagnostics)();
                     }),
              {&ReceiverSendsItsLog}),
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
