@@ -156,22 +156,28 @@ inline QString Needs(const QWidget* widget, const QString& text, int width, int 
            QString::number(room.width()) + " x " + QString::number(room.height());
 }
 
-inline QStringList RichTextFaults(const QLabel* label)
+// A label's rich text laid out as the label lays it out in its room: its
+// font, no margin, wrapped at the room's width when it wraps; returns the
+// whole pixels the text takes.
+inline QSize LayOutRichText(QTextDocument& document, const QLabel* label, const QRect& room)
 {
-    QStringList faults;
-    const QRect room = LabelRoom(label);
-    // Laid out as the label lays it out: its font, no margin, wrapped at
-    // its width when it wraps.
-    QTextDocument document;
     document.setDefaultFont(label->font());
     document.setDocumentMargin(0);
     document.setHtml(label->text());
     if (label->wordWrap())
         document.setTextWidth(room.width());
-    const int width = static_cast<int>(std::ceil(document.idealWidth()));
-    const int height = static_cast<int>(std::ceil(document.size().height()));
-    if (width > room.width() || height > room.height())
-        faults << Needs(label, document.toPlainText(), width, height, room);
+    return QSize(static_cast<int>(std::ceil(document.idealWidth())),
+                 static_cast<int>(std::ceil(document.size().height())));
+}
+
+inline QStringList RichTextFaults(const QLabel* label)
+{
+    QStringList faults;
+    const QRect room = LabelRoom(label);
+    QTextDocument document;
+    const QSize need = LayOutRichText(document, label, room);
+    if (need.width() > room.width() || need.height() > room.height())
+        faults << Needs(label, document.toPlainText(), need.width(), need.height(), room);
     for (const QString& source : ImageSources(label->text()))
         if (document.resource(QTextDocument::ImageResource, QUrl(source)).isNull())
             faults << Describe(label) + " names the picture \"" + source + "\", which does not load";

@@ -145,6 +145,20 @@ inline const char* UnitsName(int units)
     return units == 0 ? "metric" : "imperial";
 }
 
+// An implement of the walks' set-up as its dealer sets it up: its name, its
+// whole width, the antenna's offset across it, its rows and its sections,
+// all of one width.
+inline void SetUpImplement(CImplement* implement, const QString& name, double width, double antennaOffset, int rows,
+                           int sections)
+{
+    implement->setName(name);
+    implement->setWidth(width);
+    implement->setAntennaLeftRightOffset(antennaOffset);
+    implement->setRows(rows);
+    implement->setSectionCount(sections);
+    implement->setSectionWidth(-1, width / sections);
+}
+
 // The implement list as the program keeps it: the "New implement" every
 // display starts with; a wide implement whose width, rows and description
 // are as long as the forms show them (its antenna on the tractor's middle,
@@ -163,21 +177,10 @@ inline CImplement* ImplementCurrent(int index)
         return nullptr;
     while (app->GetImplementCount() <= kPlanterImplement)
         app->AddImplement();
-    CImplement* wide = app->GetImplement(kWideImplement);
     // 48 rows 0.762 m (30 in) apart: the bar's whole width.
-    wide->setName(QStringLiteral("Front fold bar 48 row"));
-    wide->setWidth(36.576);
-    wide->setAntennaLeftRightOffset(0.0);
-    wide->setRows(48);
-    wide->setSectionCount(32);
-    wide->setSectionWidth(-1, 36.576 / 32.0);
-    CImplement* planter = app->GetImplement(kPlanterImplement);
-    planter->setName(QStringLiteral("Planter 24 row"));
-    planter->setWidth(kPlanterRows * kPlanterRowSpacing);
-    planter->setAntennaLeftRightOffset(0.0);
-    planter->setRows(kPlanterRows);
-    planter->setSectionCount(1);
-    planter->setSectionWidth(-1, kPlanterRows * kPlanterRowSpacing);
+    SetUpImplement(app->GetImplement(kWideImplement), QStringLiteral("Front fold bar 48 row"), 36.576, 0.0, 48, 32);
+    SetUpImplement(app->GetImplement(kPlanterImplement), QStringLiteral("Planter 24 row"),
+                   kPlanterRows * kPlanterRowSpacing, 0.0, kPlanterRows, 1);
     app->SelectImplement(index);
     return app->GetCurrentImplement();
 }

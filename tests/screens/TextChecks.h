@@ -54,13 +54,7 @@ inline QRect TextPlace(const QWidget* widget)
         QSize need;
         if (IsRichText(label)) {
             QTextDocument document;
-            document.setDefaultFont(label->font());
-            document.setDocumentMargin(0);
-            document.setHtml(label->text());
-            if (label->wordWrap())
-                document.setTextWidth(room.width());
-            need = QSize(static_cast<int>(std::ceil(document.idealWidth())),
-                         static_cast<int>(std::ceil(document.size().height())));
+            need = LayOutRichText(document, label, room);
         } else {
             const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
             need = label->fontMetrics().boundingRect(room, flags, Plain(label->text())).size();

@@ -12,7 +12,8 @@
 //   value (MeasureWithoutUnitFaults);
 // - a form opened as in use, on its controller or its data, shows no
 //   "n/a", "Unknown", "None" or lone "-", no empty list and not every
-//   number at zero (UnsetFaults).
+//   number at zero (UnsetFaults), and no caption with an empty label
+//   beside it (EmptyValueFaults, in ValueFaults for a form in use).
 
 #include "ScreenChecks.h"
 #include "TextChecks.h"

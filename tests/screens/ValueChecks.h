@@ -4,8 +4,8 @@
 // What the screens walks check on what a shown form says, beside where its
 // texts stand (ScreenChecks.h, TextChecks.h), as a driver reads it:
 // - no placeholder: no empty value field, no "??", "New Item", designer
-//   default or "-0", no caption ("Speed:") with no value beside it, no
-//   list that offers one entry twice;
+//   default or "-0", no caption ("Speed:", "Volts") with its value left
+//   empty, no list that offers one entry twice;
 // - a number beside a caption that names a quantity with a unit (speed,
 //   height, width, pressure, rate...) carries its unit, in the value or in
 //   the caption, and a count (satellites, rows) is a whole number;
@@ -442,9 +442,99 @@ inline bool IsValueField(const QWidget* widget)
            qobject_cast<const QLineEdit*>(widget);
 }
 
-// Empty value fields, placeholders, and captions ending in ":" with no
-// value beside them.
-inline QStringList PlaceholderFaults(QWidget* form)
+// ---- captions without their values ----------------------------------------------
+
+// Further from its caption than this, an empty label is no value of it;
+// further from a caption ending in ":" than this, no text is its value.
+constexpr int kValueReach = 200;
+constexpr int kCaptionReach = 320;
+
+// A label drawn as Qt draws one: no box, no background of its own, no
+// subclass drawing more.
+inline bool IsPlainLabel(const QLabel* label)
+{
+    return label->metaObject() == &QLabel::staticMetaObject && label->frameShape() == QFrame::NoFrame &&
+           !label->autoFillBackground();
+}
+
+// Captions with their values left empty, among the form's text widgets
+// (TextWidgets): the driver reads the caption ("Offset:", "Volts", "Seed
+// Count") and finds nothing beside it.
+// - A caption ending in ":" (one line) with no text widget right of its
+//   text on its row within kCaptionReach px, or only one showing nothing.
+// - On a form opened as in use, on its controller or its data (a form
+//   before them may leave a value empty): a plain label that shows nothing
+//   (no text, no picture) standing right of a plain caption's text on the
+//   caption's row (the middle of the caption's text within the label's
+//   height), the caption being the nearest text to the empty label's left,
+//   at most kValueReach px before it.
+// A caption and its empty label are one fault, the label's.
+inline QStringList EmptyValueFaults(QWidget* form, const std::vector<std::pair<QWidget*, QRect>>& widgets, bool inUse)
+{
+    std::vector<std::pair<const QLabel*, QRect>> captions;
+    std::vector<std::pair<const QLabel*, QRect>> empties;
+    for (const auto& [widget, place] : widgets) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (!inUse || !label || !label->parentWidget() || !IsPlainLabel(label))
+            continue;
+        if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && label->movie() == nullptr) {
+            empties.emplace_back(label, place);
+            continue;
+        }
+        const QRect text = TextPlace(label);
+        if (!text.isEmpty())
+            captions.emplace_back(label, QRect(label->parentWidget()->mapTo(form, text.topLeft()), text.size()));
+    }
+    QStringList faults;
+    QSet<QPair<const QWidget*, const QWidget*>> answered; // a caption and its empty label, found
+    for (const auto& [empty, place] : empties) {
+        const QLabel* caption = nullptr;
+        int nearest = kValueReach + 1;
+        for (const auto& [label, text] : captions) {
+            const int middle = (text.top() + text.bottom()) / 2;
+            const int gap = place.left() - text.right();
+            if (middle < place.top() || middle > place.bottom() || gap <= 0 || gap >= nearest)
+                continue;
+            nearest = gap;
+            caption = label;
+        }
+        if (caption) {
+            faults << Describe(empty) + " beside " + Describe(caption, ShownText(caption)) + " shows nothing";
+            answered.insert({caption, empty});
+        }
+    }
+    for (const auto& [widget, place] : widgets) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (!label || !label->pixmap().isNull())
+            continue;
+        const QString text = ShownText(widget).trimmed();
+        if (!text.endsWith(':') || text.contains('\n'))
+            continue;
+        // From the end of its text: a wide label's room may run under its value.
+        QRect written = place;
+        const QRect drawn = TextPlace(widget);
+        if (!drawn.isEmpty() && widget->parentWidget())
+            written = QRect(widget->parentWidget()->mapTo(form, drawn.topLeft()), drawn.size());
+        const QWidget* beside = RightNeighbour(widgets, widget, written, kCaptionReach);
+        if (beside && !ShownText(beside).trimmed().isEmpty())
+            continue;
+        if (!answered.contains({widget, beside}))
+            faults << Describe(widget, text) + " is a caption with no value beside it";
+    }
+    return faults;
+}
+
+inline QStringList EmptyValueFaults(QWidget* form, bool inUse)
+{
+    return EmptyValueFaults(form, TextWidgets(form), inUse);
+}
+
+// ---- placeholders and empty fields -------------------------------------------------
+
+// Empty value fields and boxes, placeholders, lists offering one entry
+// twice, and captions with their values left empty (EmptyValueFaults: on a
+// form in use, the stricter).
+inline QStringList PlaceholderFaults(QWidget* form, bool inUse = false)
 {
     QStringList faults;
     for (const auto& [widget, text] : TextsShown(form)) {
@@ -513,19 +603,9 @@ inline QStringList PlaceholderFaults(QWidget* form)
                 label->children().isEmpty() &&
                 label->findChildren<QWidget*>().isEmpty())
                 faults << Describe(widget) + " is an empty value box";
-            continue;
         }
-        if (!text.endsWith(':') || text.contains('\n'))
-            continue;
-        // From the end of its text: a wide label's room may run under its value.
-        QRect written = place;
-        const QRect drawn = TextPlace(widget);
-        if (!drawn.isEmpty() && widget->parentWidget())
-            written = QRect(widget->parentWidget()->mapTo(form, drawn.topLeft()), drawn.size());
-        QWidget* beside = RightNeighbour(widgets, widget, written, 320);
-        if (!beside || ShownText(beside).trimmed().isEmpty())
-            faults << Describe(widget, text) + " is a caption with no value beside it";
     }
+    faults << EmptyValueFaults(form, widgets, inUse);
     return faults;
 }
 
@@ -1062,10 +1142,11 @@ inline QStringList UnitsBlindFaults(const QString& name, bool showsQuantity, con
 
 // ---- all of them --------------------------------------------------------------------------
 
-// The checks of what the form says, on one form as it is shown now.
-inline QStringList ValueFaults(QWidget* form)
+// The checks of what the form says, on one form as it is shown now (inUse:
+// opened as in use, on its controller or its data).
+inline QStringList ValueFaults(QWidget* form, bool inUse = false)
 {
-    QStringList faults = PlaceholderFaults(form);
+    QStringList faults = PlaceholderFaults(form, inUse);
     faults << UnitlessNumberFaults(form) << SpellingFaults(form) << UnitWritingFaults(form) << CaptionGapFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
            << ButtonEdgeFaults(form) << GaugeFaults(form) << MapItemOverlapFaults(form)
            << MapMessageOverMarkFaults(form);

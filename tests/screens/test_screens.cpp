@@ -93,6 +93,7 @@
 #include "plugins/PDControl/SeedChannelTestDialog.h"
 #include "plugins/PDControl/SpreaderConstantCalibrationDialog.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
+#include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
 #include "plugins/RemoteOutput/RemoteOutputDialog.h"
 #include "plugins/SerialDataInput/SerialDataInputDialog.h"
@@ -164,7 +165,6 @@
 
 #include "../plugins/GDControl/ValvePersona.h"
 #include "ColumnChecks.h"
-#include "EmptyValueChecks.h"
 #include "EntryChecks.h"
 #include "EyeChecksA.h"
 #include "GuiHarness.h"
@@ -494,12 +494,12 @@ protected:
             bool inUse = !screen.bare;
             SChosenPages chosen;
             const FormChecks asShown = [&screen, &inUse, &chosen](QWidget* shown) {
-                QStringList faults = ValueFaults(shown);
+                QStringList faults = ValueFaults(shown, inUse && OnChosenPages(chosen));
                 faults << CaptionLevelFaults(shown) << OneCountFaults(shown);
                 faults << MeasureWithoutUnitFaults(shown);
                 faults << ColumnLineFaults(shown) << UncaptionedBarFaults(shown);
                 if (inUse && OnChosenPages(chosen))
-                    faults << UnsetFaults(shown) << EmptyValueFaults(shown);
+                    faults << UnsetFaults(shown);
                 if (screen.extra)
                     faults << screen.extra(shown);
                 return faults;
@@ -1292,35 +1292,72 @@ bool SteeringPageReadings(QWidget* form)
 
 // ---- the display's, the receivers' and the serial plugins' forms, reached from the configuration screen ----
 
-// A plugin's Setup on the configuration screen, as the screen runs it on the
-// plugin's row (page 0) or on one of its sub-pages, once the password is
-// given: the plugin active on its node of the configuration, as the
-// system's start gives it, with `node` set up first.
-std::function<void()> FromPluginSetup(const char* plugin, int page, std::function<void(ConfigItem&)> node = {})
+// The keys of the configuration screen on a plugin's row.
+enum class EPluginKey
 {
-    return [plugin, page, node] {
+    eSetup,
+    eCalibrate,
+    eDiagnostics,
+};
+
+// The plugin whose row of the configuration screen a key is on: by its name
+// or by its type.
+struct SPluginRow
+{
+    SPluginRow(const char* name) : name(name) {}
+    SPluginRow(int type) : type(type) {}
+    const char* name = nullptr;
+    int type = -1;
+};
+
+// A key of the configuration screen, as the screen runs it on the plugin's
+// row (page 0) or on one of its sub-pages, once the password is given
+// (Setup with no field open). A plugin named is made active on its node of
+// the configuration (the screen lists the active plugins alone), as the
+// system's start gives it, with `node` set up first; one given by its type
+// is run as the system's start left it.
+std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
+                                std::function<void(ConfigItem&)> node = {})
+{
+    return [row, key, page, node] {
         CPluginManager* manager = CSystem::getPluginManager();
         ConfigItem* root = CSystem::getConfigRoot();
         ASSERT_TRUE(manager && root);
-        ConfigItem* plugins = root->getItem("plugins", true);
-        ConfigItem* own = plugins->getItem(plugin, true);
-        own->setBool("active", true);
-        if (node)
-            node(*own);
-        manager->configure(plugins);
-        for (CPlugin* candidate : manager->getPlugins())
-            if (candidate->name(0) == QLatin1String(plugin)) {
-                candidate->runSetup(true, page);
-                return;
-            }
-        ADD_FAILURE() << "no plugin " << plugin;
+        const QList<CPlugin*> plugins = manager->getPlugins();
+        const auto found = std::find_if(plugins.begin(), plugins.end(), [&row](CPlugin* candidate) {
+            return row.name ? candidate->name(0) == QLatin1String(row.name) : candidate->type() == row.type;
+        });
+        if (found == plugins.end()) {
+            ADD_FAILURE() << "no plugin " << (row.name ? std::string(row.name) : "of type " + std::to_string(row.type));
+            return;
+        }
+        CPlugin* plugin = *found;
+        if (row.name) {
+            ConfigItem* nodes = root->getItem("plugins", true);
+            ConfigItem* own = nodes->getItem(row.name, true);
+            own->setBool("active", true);
+            if (node)
+                node(*own);
+            manager->configure(nodes);
+        }
+        switch (key) {
+        case EPluginKey::eSetup:
+            plugin->runSetup(true, page);
+            break;
+        case EPluginKey::eCalibrate:
+            plugin->runCalibration(page);
+            break;
+        case EPluginKey::eDiagnostics:
+            plugin->runDiagnostics(page);
+            break;
+        }
     };
 }
 
 // The System plugin's setup: the display setup.
 std::function<void()> FromDisplaySetup(const char* button)
 {
-    return Within("DisplaySetup", Press(button), FromPluginSetup("System", 0));
+    return Within("DisplaySetup", Press(button), PluginKey("System", EPluginKey::eSetup));
 }
 
 // The lightbar settings from the display setup's Lightbar key, on the
@@ -1368,7 +1405,7 @@ std::function<void()> FromSteeringReceiverSetup()
         controller.values["RORadioProductID"] = "2";
         controller.values["RORcvrTypeString"] = "\"Internal RTK\"";
         controller.values["RORcvrSerialNumberString"] = "\"4417A04410\"";
-        FromPluginSetup("Steerline", 1, &SteeringReceiverOnP4)();
+        PluginKey("Steerline", EPluginKey::eSetup, 1, &SteeringReceiverOnP4)();
     };
 }
 
@@ -1823,15 +1860,6 @@ CPlugin* PluginNamed(const char* name)
     return nullptr;
 }
 
-// The configuration screen's Setup key of a plugin.
-std::function<void()> PluginSetup(const char* name)
-{
-    return [name] {
-        if (CPlugin* plugin = PluginNamed(name))
-            plugin->runSetup(true, 0);
-    };
-}
-
 // A touch on the row of the list of that name that shows the text.
 std::function<void(QWidget*)> ChooseInList(const char* list, const char* row)
 {
@@ -1986,12 +2014,7 @@ void SprayerCurrent()
     while (app->GetImplementCount() <= kSprayer)
         app->AddImplement();
     CImplement* sprayer = app->GetImplement(kSprayer);
-    sprayer->setName(QStringLiteral("Sprayer boom 24 m"));
-    sprayer->setWidth(24.0);
-    sprayer->setAntennaLeftRightOffset(0.0);
-    sprayer->setRows(0);
-    sprayer->setSectionCount(8);
-    sprayer->setSectionWidth(-1, 3.0);
+    SetUpImplement(sprayer, QStringLiteral("Sprayer boom 24 m"), 24.0, 0.0, 0, 8);
     sprayer->setFenceSections(true, true);
     app->SelectImplement(kSprayer);
     if (g_pPreferences) {
@@ -2100,16 +2123,6 @@ void ProductivityOperatorKept()
 
 // ---- the display's own forms, reached by their keys, with what they work on ---
 
-// The configuration screen's Setup, Calibrate and Diagnostics keys on the
-// plugin of that type chosen in its list (its first page).
-std::function<void()> PluginKey(int type, void (CPlugin::*run)(int))
-{
-    return [type, run] {
-        if (CPlugin* plugin = PluginOfType<CPlugin>(type))
-            (plugin->*run)(0);
-    };
-}
-
 // The administration mode as the driver left it, restored afterwards.
 class CAdminModeWhile
 {
@@ -2211,7 +2224,7 @@ std::function<void(QWidget*)> TypedOnTheKeyboard(const char* text)
 void AskForTheAdminPassword()
 {
     CDealersPasswords passwords;
-    WithAdminMode(false, PluginKey(0, &CPlugin::runCalibration))();
+    WithAdminMode(false, PluginKey(0, EPluginKey::eCalibrate))();
 }
 
 // The password prompt answered with a wrong password: the form that says so.
@@ -2330,7 +2343,7 @@ void SystemDiagnosticsInTheCab()
         ScreenSetUp::ProductControlChannels();
         ScreenRigs::CPlanterMasterOnTheBus bus;
         EXPECT_TRUE(bus.Claim()) << "the program's CAN manager did not reach the test hub";
-        PluginKey(0, &CPlugin::runDiagnostics)();
+        PluginKey(0, EPluginKey::eDiagnostics)();
         Platform::SystemInfo::Host::Reset();
     }
     // Unplugged again, as the walk's other forms find P4.
@@ -2756,7 +2769,7 @@ const SScreen kScreens[] = {
                  // the tests' own.
                  const int tests = CProgramLog::GetLogLevel();
                  CProgramLog::SetLogLevel(8);
-                 Within("SystemDiagnosticsDialog", Press("advancedButton"), PluginKey(0, &CPlugin::runDiagnostics))();
+                 Within("SystemDiagnosticsDialog", Press("advancedButton"), PluginKey(0, EPluginKey::eDiagnostics))();
                  CProgramLog::SetLogLevel(tests);
              }),
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
@@ -2818,7 +2831,7 @@ const SScreen kScreens[] = {
               {{"Parameters", Press("parametersButton")}}),
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
     WithCheck(OpenedBy("CMouseCalibrationDlg", "CMouseCalibrationDlg",
-                       WithAdminMode(true, PluginKey(0, &CPlugin::runCalibration))),
+                       WithAdminMode(true, PluginKey(0, EPluginKey::eCalibrate))),
               &TouchTargetFaults),
     When({"CNalveFlushDialog", &FlushWithItsController, {}},
          [](QWidget* form) {
@@ -2842,15 +2855,13 @@ const SScreen kScreens[] = {
     OpenedBy("CProductivityMonitoringSetupDialog", "CProductivityMonitoringSetupDialog",
              [] {
                  ProductivityOperatorKept();
-                 PluginSetup("Productivity Monitoring")();
+                 PluginKey(CProductivityMonitoringPlugin::kPluginType, EPluginKey::eSetup)();
              }),
     OpenedBy("CRawSerialDataDialog", "CRawSerialDataDialog",
              Within("SystemDiagnosticsDialog", Press("viewP4Button"),
                     [] {
                         ReceiverLinkedAtP4();
-                        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
-                            if (plugin->name(0) == QLatin1String("System"))
-                                plugin->runDiagnostics(0);
+                        PluginKey(0, EPluginKey::eDiagnostics)();
                     }),
              {&ReceiverSendsItsLog}),
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
@@ -2880,7 +2891,7 @@ const SScreen kScreens[] = {
     OpenedBy("CSerialDataInputDialog", "CSerialDataInputDialog",
              [] {
                  RateRecordsFromASensor();
-                 FromPluginSetup("Serial Data Input", 0)();
+                 PluginKey("Serial Data Input", EPluginKey::eSetup)();
              }),
     When(OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
                   FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
@@ -2984,10 +2995,10 @@ const SScreen kScreens[] = {
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
     {"CVRNalveSetup", &SprayerSetupOnItsController, {}},
     {"CVRNalveValveCalibration", &OnTheBoomController<CVRNalveValveCalibration>, {}},
-    WithPages(OpenedBy("DebugDialog", "DebugDialog", PluginKey(CDebugPlugin::kPluginType, &CPlugin::runDiagnostics)),
+    WithPages(OpenedBy("DebugDialog", "DebugDialog", PluginKey(CDebugPlugin::kPluginType, EPluginKey::eDiagnostics)),
               {{"HopperTest", Press("hopperTestButton")}, {"FontTest", Press("test3")}}),
     OpenedBy("DeleteDataCardDlg", "DeleteDataCardDlg", &ClearTheCardFromTheDataScreen),
-    OpenedBy("DisplaySetup", "DisplaySetup", FromPluginSetup("System", 0)),
+    OpenedBy("DisplaySetup", "DisplaySetup", PluginKey("System", EPluginKey::eSetup)),
     {"EditImplement", &EditImplementWithImplements, {}},
     OpenedBy("FormFeatureColor", "FormFeatureColor", FromFeatureColourKey()),
     {"GD2PointSlopePlaneDialog", &TwoSlopePlaneOfABenchedSite, {}, {&TwoSlopesTyped}},
@@ -3051,7 +3062,7 @@ const SScreen kScreens[] = {
     OpenedBy("RemoteOutputDialog", "RemoteOutputDialog",
              [] {
                  SoilSamplerEveryFiftyMetres();
-                 FromPluginSetup("Remote Output", 0)();
+                 PluginKey("Remote Output", EPluginKey::eSetup)();
              }),
     OpenedBy("SelectActiveFeature", "SelectActiveFeature", &OpenFeatureSetup),
     OpenedBy("SelectFeature", "SelectFeature", FromFeatureSlot()),
