@@ -54,11 +54,7 @@ inline QRect TextPlace(const QWidget* widget)
         QSize need;
         if (IsRichText(label)) {
             QTextDocument document;
-            document.setDefaultFont(label->font());
-            document.setDocumentMargin(0);
-            document.setHtml(label->text());
-            if (label->wordWrap())
-                document.setTextWidth(room.width());
+            LayOut(document, label, room);
             need = QSize(static_cast<int>(std::ceil(document.idealWidth())),
                          static_cast<int>(std::ceil(document.size().height())));
         } else {
