@@ -335,6 +335,11 @@ std::string ScreenName(const ::testing::TestParamInfo<SScreenInUnits>& info)
 // Texts a driver reads as the system fixes them: allowed for good, each with
 // the reason it stays. Every other fault fails the walk.
 const std::vector<SKnownFault> kKnownFaults = {
+    // Every form's title bar is 32 px high, its 24 px bold title's
+    // descenders a pixel into its frame: the forms' widgets start right
+    // under it, and a taller bar would lie over them.
+    {"*", "cut by its room of rows 2 to 29 (28 high, its font's line 34)",
+     "the forms' 32 px title bar, the forms' widgets right under it"},
     // The controller reports its manual override's bias as a bare number;
     // which unit it counts in is not known to the display.
     {"CSteerlineCalELCManualOverrideDialog", "Bias\" without its unit",
