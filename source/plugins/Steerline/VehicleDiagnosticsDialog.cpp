@@ -197,7 +197,6 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
             auto* l = new QLabel(text, groupBoxSystem);
             l->setObjectName(name);
             l->setGeometry(x, y, w, 20);
-            FormWidgets::TallEnough(l);
             return l;
         };
         const char* const axes[3] = {"X", "Y", "Z"};
