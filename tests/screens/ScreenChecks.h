@@ -38,7 +38,10 @@
 #include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyleOptionFrame>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -398,6 +401,142 @@ inline QStringList TextFaults(QWidget* widget)
     return {};
 }
 
+// ---- texts cut by their widget's height ----------------------------------------
+
+// The rows a line of text in the metrics draws glyphs in, its baseline at
+// `baseline`: its tight bounding rect, a pixel row each.
+inline QString CutRows(const QWidget* widget, const QString& text, const QFontMetrics& metrics,
+                       const QStringList& lines, const std::function<int(int)>& baseline, const QRect& room)
+{
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        const QRect glyphs = metrics.tightBoundingRect(lines[i]).translated(0, baseline(i));
+        top = std::min(top, glyphs.top());
+        bottom = std::max(bottom, glyphs.bottom());
+    }
+    if (top == INT_MAX || (top >= room.top() && bottom <= room.bottom()))
+        return {};
+    return Describe(widget, text) + " draws its glyphs on rows " + QString::number(top) + " to " +
+           QString::number(bottom) + ", cut by its room of rows " + QString::number(room.top()) + " to " +
+           QString::number(room.bottom()) + " (" + QString::number(room.height()) + " high, its font's line " +
+           QString::number(metrics.height()) + ")";
+}
+
+// The top of a block of text `height` high in the room as the vertical
+// alignment places it.
+inline qreal BlockTop(const QRect& room, Qt::Alignment alignment, qreal height)
+{
+    if (alignment & Qt::AlignBottom)
+        return room.top() + room.height() - height;
+    if (alignment & Qt::AlignVCenter)
+        return room.top() + (room.height() - height) / 2;
+    return room.top();
+}
+
+// A plain text of lines `step` apart laid in the room as Qt's drawText lays
+// it: the block (the lines' ascents and descents) placed by the vertical
+// alignment, each glyph's row rounded as the raster engine rounds it.
+inline QString CutPlain(const QWidget* widget, const QString& text, const QFont& font, const QStringList& lines,
+                        qreal step, const QRect& room, Qt::Alignment alignment)
+{
+    const QFontMetricsF exact(font);
+    const qreal top = BlockTop(room, alignment, exact.ascent() + exact.descent() + (lines.size() - 1) * step);
+    return CutRows(
+        widget, text, QFontMetrics(font), lines,
+        [&](int line) { return static_cast<int>(std::floor(top + exact.ascent() + line * step + 0.5)); }, room);
+}
+
+// A rich text laid out as the fit check lays it (its document in the
+// label's font, wrapped at the room's width when the label wraps), placed by
+// the label's vertical alignment: each line's glyphs at its own baseline.
+inline QString CutRichText(const QLabel* label, const QRect& room)
+{
+    QTextDocument document;
+    LayOutRichText(document, label, room);
+    const qreal top = BlockTop(room, label->alignment(), document.size().height());
+    QStringList lines;
+    std::vector<int> baselines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            // A picture in the text stands for itself, no glyph.
+            lines << block.text().mid(line.textStart(), line.textLength()).remove(QChar::ObjectReplacementCharacter);
+            baselines.push_back(static_cast<int>(
+                std::floor(top + layout->position().y() + line.y() + line.ascent() + 0.5)));
+        }
+    }
+    return CutRows(label, document.toPlainText(), label->fontMetrics(), lines,
+                   [&](int line) { return baselines[static_cast<std::size_t>(line)]; }, room);
+}
+
+// The text of the widget whose drawn glyphs its height cuts: a label's (its
+// room, placed by its alignment), a drop-down's and a value field's (each
+// where Qt's style draws it), one line each. A button's caption is
+// ButtonEdgeFaults' to judge.
+inline QStringList CutTextFaults(const QWidget* widget)
+{
+    QString fault;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().trimmed().isEmpty() || !label->pixmap().isNull())
+            return {};
+        const QRect room = LabelRoom(label);
+        if (IsRichText(label)) {
+            fault = CutRichText(label, room);
+        } else {
+            const QString shown = Plain(label->text());
+            QStringList lines = shown.split('\n');
+            if (label->wordWrap()) {
+                // Wrapped as the fit check wraps it, into as many lines as
+                // the wrapped block's height holds, each reaching as high
+                // and as low as the whole text's glyphs.
+                const QFontMetrics metrics = label->fontMetrics();
+                const QRect wrapped = metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)),
+                                                           Qt::TextWordWrap | label->alignment(), shown);
+                const int count =
+                    1 + std::max(0, wrapped.height() - metrics.height()) / std::max(1, metrics.lineSpacing());
+                lines = QStringList(QString(shown).replace('\n', ' '));
+                while (lines.size() < count)
+                    lines << lines.first();
+            }
+            fault = CutPlain(label, label->text(), label->font(), lines, QFontMetricsF(label->font()).lineSpacing(),
+                             room, label->alignment());
+        }
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        if (combo->isEditable() || combo->currentText().trimmed().isEmpty())
+            return {};
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        const QRect room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        fault = CutPlain(combo, combo->currentText(), combo->font(), {combo->currentText()}, 0, room, Qt::AlignVCenter);
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        const QString text = edit->echoMode() == QLineEdit::Normal ? edit->text() : QString();
+        if (text.trimmed().isEmpty())
+            return {};
+        // As the field paints it: its contents less its text margins, the
+        // line's top a pixel in from the top or bottom, or centred.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        room = room.marginsRemoved(edit->textMargins());
+        const QFontMetrics metrics = edit->fontMetrics();
+        int lineTop = room.y() + (room.height() - metrics.height() + 1) / 2;
+        if (edit->alignment() & Qt::AlignTop)
+            lineTop = room.y() + 1;
+        else if (edit->alignment() & Qt::AlignBottom)
+            lineTop = room.y() + room.height() - metrics.height() - 1;
+        fault = CutRows(edit, text, metrics, {text}, [&](int) { return lineTop + metrics.ascent(); }, room);
+    }
+    return fault.isEmpty() ? QStringList() : QStringList{fault};
+}
+
 // How far the widget could grow to the right before it met a visible
 // sibling or its parent's edge: a hint for the mend.
 inline int FreeToTheRight(const QWidget* widget)
@@ -438,6 +577,7 @@ inline QStringList LayoutFaults(QWidget* form)
             faults << Describe(widget) + " is cut by its parent " + Describe(parent) + " at " + Rect(widget->geometry());
         for (const QString& fault : TextFaults(widget))
             faults << fault + " (free to the right: " + QString::number(FreeToTheRight(widget)) + ")";
+        faults << CutTextFaults(widget);
     }
     return faults;
 }

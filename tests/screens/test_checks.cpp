@@ -21,6 +21,7 @@
 #include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/Unit.h"
 
 #include <QComboBox>
@@ -818,6 +819,50 @@ TEST_F(TextChecks, AButtonsTextOnItsFrameOrCutFails)
         ASSERT_EQ(faults.size(), 1);
         EXPECT_TRUE(faults[0].contains(QString::fromUtf8(row.fault))) << faults[0].toStdString();
         EXPECT_EQ(button->text(), QString::fromUtf8(row.text));
+    }
+}
+
+// A value label shorter than its font's line cuts the glyphs that reach
+// the line's descent ("g" of "gal/a") or ascent, as its alignment places
+// the text; a text without such glyphs, or a label as tall as the line,
+// stays whole. A text over several lines, its lines' glyphs.
+TEST_F(TextChecks, ATextCutByItsLabelsHeightFails)
+{
+    QLabel* label = Label(QString(), QRect(10, 10, 140, 18));
+    label->setFont(kFontHelvetica16);
+    const int line = QFontMetrics(kFontHelvetica16).height();
+    ASSERT_GT(line, 18) << "the font's line is no taller than the short label";
+    struct SCase
+    {
+        const char* text;
+        int height;
+        Qt::Alignment alignment;
+        const char* fault; // a part of the fault; empty: none
+    };
+    const SCase cases[] = {
+        {"13.9 gal/a", 18, Qt::AlignLeft | Qt::AlignVCenter, "\"13.9 gal/a\" draws its glyphs on rows"},
+        {"13.9 gal/a", line, Qt::AlignLeft | Qt::AlignVCenter, ""},
+        {"13.9 gal/a", 14, Qt::AlignRight | Qt::AlignTop, "cut by its room"},
+        {"13.9 gal/a", 14, Qt::AlignRight | Qt::AlignBottom, "cut by its room"},
+        {"1390", 16, Qt::AlignLeft | Qt::AlignVCenter, ""},
+        {"13.9 gal/a", 16, Qt::AlignLeft | Qt::AlignVCenter, "cut by its room"},
+        {"Rate\n13.9 gal/a", 2 * line - 6, Qt::AlignLeft | Qt::AlignVCenter, "draws its glyphs on rows"},
+        {"Rate<br>13.9 gal/a", 2 * line - 6, Qt::AlignLeft | Qt::AlignVCenter, "draws its glyphs on rows"},
+        {"Rate<br>13.9 gal/a", 2 * line + 2, Qt::AlignLeft | Qt::AlignVCenter, ""},
+    };
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(std::string(row.text) + " in " + std::to_string(row.height) + " px");
+        label->setText(QString::fromUtf8(row.text));
+        label->setAlignment(row.alignment);
+        label->resize(140, row.height);
+        Show();
+        // Among the walk's fit checks (a rich text's block too high for its
+        // label is theirs as well).
+        QStringList cut;
+        for (const QString& fault : LayoutFaults(m_form.get()))
+            if (fault.contains("draws its glyphs"))
+                cut << fault;
+        ExpectTheFault(cut, row.fault);
     }
 }
 

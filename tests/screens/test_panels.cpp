@@ -219,6 +219,13 @@ std::string ConfigurationName(const ::testing::TestParamInfo<SConfigurationInUni
 // Texts a driver reads as the system fixes them, allowed here for good,
 // each with the reason it stays.
 const std::vector<SKnownFault> kKnownFaults = {
+    // A label table's rows share its height, each overlapping the next by
+    // a pixel: a cell as tall as its font's line would lie over the next
+    // (the channel's info table, the row sensors' overview).
+    {"ProductControl-run", "cut by its room of rows 1 to 17 (17 high, its font's line 23)",
+     "the label table's rows, fixed by the table's height"},
+    {"ProductControl-run-paused", "cut by its room of rows 1 to 18 (18 high, its font's line 23)",
+     "the label table's rows, fixed by the table's height"},
     // The channel's target rate, the set point the driver steps with the
     // keys beside it, is in the unit of the "App Rate" row right above it on
     // the same panel, which names it: the box holds the number alone, at the

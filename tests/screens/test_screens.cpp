@@ -335,6 +335,19 @@ std::string ScreenName(const ::testing::TestParamInfo<SScreenInUnits>& info)
 // Texts a driver reads as the system fixes them: allowed for good, each with
 // the reason it stays. Every other fault fails the walk.
 const std::vector<SKnownFault> kKnownFaults = {
+    // Every form's title bar is 32 px high, its 24 px bold title's
+    // descenders a pixel into its frame: the forms' widgets start right
+    // under it, and a taller bar would lie over them.
+    {"*", "cut by its room of rows 2 to 29 (28 high, its font's line 34)",
+     "the forms' 32 px title bar, the forms' widgets right under it"},
+    // A label table's rows share its height, each overlapping the next by
+    // a pixel: a cell as tall as its font's line would lie over the next.
+    {"AutoFitDesignDialog", "cut by its room of rows 1 to 18 (18 high, its font's line 23)",
+     "the label table's rows, fixed by the table's height"},
+    // The diagnostics' system readings stand in rows 22 px apart: a label
+    // as tall as its 23 px line would lie over the row below.
+    {"CVehicleDiagnosticsDialog", "cut by its room of rows 0 to 19 (20 high, its font's line 23)",
+     "the system readings' rows, 22 px apart"},
     // The controller reports its manual override's bias as a bare number;
     // which unit it counts in is not known to the display.
     {"CSteerlineCalELCManualOverrideDialog", "Bias\" without its unit",

@@ -56,6 +56,13 @@ QColor TextColourOn(const QColor& fill)
     return againstWhite > againstBlack ? QColor(Qt::white) : QColor(Qt::black);
 }
 
+void TallEnough(QLabel* label)
+{
+    const int line = QFontMetrics(label->font()).height();
+    if (label->height() < line)
+        label->resize(label->width(), line);
+}
+
 void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize)
 {
     // The room the text has inside the label's frame, with a little air on

@@ -34,6 +34,10 @@ QColor TextColourOn(const QColor& fill);
 // where the text is wider than the label's room, and cut with an ellipsis
 // only where even that size is too wide: a name the driver gave is read
 // whole wherever it can be.
+// Grows a text label to its font's line, keeping its top: a shorter one
+// cuts the descenders ("g" of "gal/a") off.
+void TallEnough(QLabel* label);
+
 void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize = 11);
 
 // The room across a row of the list for its text when it holds `rows`

@@ -56,6 +56,10 @@ CVehicleSetup::CVehicleSetup(QWidget* mainWidget)
     m_pVehicleGroup = Group(this, tr("Vehicle Settings"), "vehicleGroup", QRect(32, 170, 576, 100));
     m_pSelectionLabel = Label(m_pVehicleGroup, tr("Current Selection:"), "selectionLabel", QRect(16, 48, 168, 20));
     m_pSelectionValue = Label(m_pVehicleGroup, QString(), "selectionValue", QRect(200, 48, 268, 20));
+    // The caption and the model's name on one line, each as tall as its
+    // font's line.
+    FormWidgets::TallEnough(m_pSelectionLabel);
+    FormWidgets::TallEnough(m_pSelectionValue);
     // The model name comes from a profile or the controller: text, never markup.
     m_pSelectionValue->setTextFormat(Qt::PlainText);
     m_pEditButton = Button(m_pVehicleGroup, tr("Edit..."), "editButton", QRect(384, 32, 128, 48));

@@ -92,6 +92,9 @@ void CNMEAOutputSettingsDialog::setUp()
 {
     for (QWidget* widget : findChildren<QWidget*>())
         widget->setFont(kFontHelvetica16);
+    // The captions as tall as their font's line, their "g"s whole.
+    for (QLabel* caption : {m_pRateLabel, m_pBaudLabel, m_pMessagesLabel})
+        FormWidgets::TallEnough(caption);
     // After the body's font: the title bar keeps its own.
     SetTitle(windowTitle());
     if (g_pPreferences) {

@@ -58,6 +58,9 @@ CPortSettingsDialog::CPortSettingsDialog(QWidget* parent, const char* name) : CB
 
     for (QWidget* widget : findChildren<QWidget*>())
         widget->setFont(kFontHelvetica16);
+    // The captions as tall as their font's line, a parity's "y" whole.
+    for (QLabel* caption : {m_pBaudLabel, m_pParityLabel, m_pDataBitsLabel, m_pStopBitsLabel})
+        FormWidgets::TallEnough(caption);
     // After the body's font: the title bar keeps its own.
     SetTitle(windowTitle());
     m_pOk->move(500, 420);

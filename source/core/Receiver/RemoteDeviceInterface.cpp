@@ -126,6 +126,9 @@ void RemoteDeviceInterface::init()
                      qPrintable(lcd.family()), qPrintable(info.family()), info.exactMatch() ? "true" : "false");
     m_pTop->setFont(lcd);
     m_pBottom->setFont(lcd);
+    // Each line of the display as tall as the display font's line.
+    FormWidgets::TallEnough(m_pTop);
+    FormWidgets::TallEnough(m_pBottom);
 
     m_top = m_topCursor = Tr("Connecting to");
     m_bottom = m_bottomCursor = Tr("GPS Receiver ...");

@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/LightbarWidget.h"
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
@@ -281,6 +282,7 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
     textLabelNudgeIncrement->setObjectName(QStringLiteral("textLabelNudgeIncrement"));
     textLabelNudgeIncrement->setGeometry(10, 340, 200, 20);
+    FormWidgets::TallEnough(textLabelNudgeIncrement);
     pushButtonNudgeDistance1 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance1", 10, 364, true);
     pushButtonNudgeDistance2 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance2", 150, 364, true);
     textLabel3 = new QLabel(groupBoxGuidance);

@@ -1,6 +1,7 @@
 #include "plugins/VRControl/VRLegacyControlPanel.h"
 
 #include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/LegacyRateDriver.h"
@@ -42,15 +43,6 @@ template <class T> T* Make(QWidget* parent, const char* name, const QRect& geome
     return widget;
 }
 
-// A text label at least as tall as its font's line: a shorter one cuts the
-// descenders ("g" of "gal/a") off.
-void TallEnough(QLabel* label)
-{
-    const int line = QFontMetrics(label->font()).height();
-    if (label->height() < line)
-        label->resize(label->width(), line);
-}
-
 } // namespace
 
 CVRLegacyControlPanel::CVRLegacyControlPanel(QWidget* parent)
@@ -64,7 +56,7 @@ CVRLegacyControlPanel::CVRLegacyControlPanel(QWidget* parent)
     m_pRateValue = Make<QLabel>(this, "m_pRateValue", QRect(60, 25, 100, 18), font());
     m_pRateValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel* label : {m_pOffsetValue, m_pOffsetLabel, m_pRateLabel, m_pRateValue})
-        TallEnough(label);
+        FormWidgets::TallEnough(label);
     languageChange();
     // Nothing to show until a controller reports its rate.
     m_pRateValue->setText(Tr("n/a"));
