@@ -881,7 +881,7 @@ void CVRNalve::OnFlowMessage(const std::uint8_t* data, std::uint64_t now)
     m_flowMl = Filter(raw, m_flowMl);
     const double newLs = m_flowMl / 1000.0;
     if (m_flowSampled && AppliedMaskLocked() != 0) {
-        const double volume = (newLs + oldLs) / 2.0 * ((now - m_flowTime) / 1000.0);
+        const double volume = (newLs + oldLs) / 2.0 * (static_cast<double>(now - m_flowTime) / 1000.0);
         m_tankVolume -= volume;
         m_volumeApplied += volume;
     }
@@ -1099,7 +1099,7 @@ double CVRNalve::TargetLocked() const
     if (m_rateMode == 1)
         return Rate1TargetLocked();
     if (m_rateMode == 2)
-        return std::max<long long>(0, static_cast<long long>(m_rate2) + m_rate2Offset) / 1000.0;
+        return static_cast<double>(std::max<long long>(0, static_cast<long long>(m_rate2) + m_rate2Offset)) / 1000.0;
     return kNullRate;
 }
 
@@ -1136,7 +1136,7 @@ double CVRNalve::GetRate1Target()
 double CVRNalve::GetRate2Target()
 {
     Lock g(m_lock);
-    return std::max<long long>(0, static_cast<long long>(m_rate2) + m_rate2Offset) / 1000.0;
+    return static_cast<double>(std::max<long long>(0, static_cast<long long>(m_rate2) + m_rate2Offset)) / 1000.0;
 }
 
 void CVRNalve::SetTestRate(double rate)

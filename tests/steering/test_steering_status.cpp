@@ -403,7 +403,7 @@ TEST_F(SteeringStatusTest, TheIMUPageFillsItsRecordFieldByField)
         Scripted::PutU32BE(body, 100u + block);
         Scripted::PutU32BE(body, static_cast<std::uint32_t>(-5 - block));
         for (int i = 0; i < 8; ++i)
-            Scripted::PutFloatBE(body, block * 10.0f + i + 0.5f);
+            Scripted::PutFloatBE(body, static_cast<float>(block * 10 + i) + 0.5f);
     }
     Send(body);
     ASSERT_TRUE(Published(kSteeringInfoMessage, eSX_IMUDataInfo, 1, 1));

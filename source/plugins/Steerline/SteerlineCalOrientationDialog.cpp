@@ -35,7 +35,8 @@ const QPixmap& Picture(const QString& name)
         for (int yaw = 0; yaw < 4; ++yaw)
             for (int pitch = 0; pitch < 4; ++pitch)
                 for (int roll = 0; roll < 4; ++roll) {
-                    orientation.SetEulerAngles(yaw * 90.0f, pitch * 90.0f, roll * 90.0f);
+                    orientation.SetEulerAngles(static_cast<float>(yaw * 90), static_cast<float>(pitch * 90),
+                                               static_cast<float>(roll * 90));
                     const QString each = orientation.GetPictureName();
                     if (!pictures.contains(each))
                         pictures.insert(each, Pictures::Load(each));

@@ -1724,7 +1724,7 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         // second switch, then up to the last strip's close; at most the
         // interval to the first fix after a switch more than the clean
         // close logged.
-        EXPECT_LE(repaired.time, loggedBefore + secondOn.msecsTo(repaired.close) / 1000.0 + 0.001);
+        EXPECT_LE(repaired.time, loggedBefore + static_cast<double>(secondOn.msecsTo(repaired.close)) / 1000.0 + 0.001);
         EXPECT_LE(repaired.time, clean.time + interval + 0.001);
         CCoverageHistory cleanHistory;
         cleanHistory.SetFileName(fieldFolder + "/Event/CoverageHistory.xml");

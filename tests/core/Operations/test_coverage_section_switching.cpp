@@ -273,7 +273,7 @@ TEST(ScanLine, AFullLineBridgesRatherThanDrops)
 {
     CScanLine line;
     for (int i = 0; i < CScanLine::kMaxIntervals; ++i)
-        line.AddInterval(i * 0.003f, i * 0.003f + 0.001f);
+        line.AddInterval(static_cast<float>(i) * 0.003f, static_cast<float>(i) * 0.003f + 0.001f);
     ASSERT_EQ(line.GetIntervalCount(), CScanLine::kMaxIntervals);
     line.AddInterval(0.9f, 0.95f);
     EXPECT_GE(line.GetCoveredPercent(0.9f, 0.95f), 99.9f) << "an interval past the last is still covered";

@@ -550,21 +550,21 @@ TEST_F(ChannelForms, ConfigurationAnhydrousKFactorAndMaximumFlow)
         Enter(k, 2.0);
         EXPECT_EQ(k->text(), QString("2 pul/in³"));
         auto* flow = Child<CNumberEdit>(&form, "maxFlowRateEdit");
-        EXPECT_FLOAT_EQ(flow->GetValue(), 3357.52452065349);
+        EXPECT_FLOAT_EQ(static_cast<float>(flow->GetValue()), 3357.52452065349f);
         auto* measure = Child<QComboBox>(&form, "NH3OrNSelector");
         measure->setCurrentIndex(1);
         emit measure->activated(1);
         EXPECT_NEAR(flow->GetValue(), 4082.331, 1e-3);
         measure->setCurrentIndex(0);
         emit measure->activated(0);
-        EXPECT_FLOAT_EQ(flow->GetValue(), 3357.52452065349);
+        EXPECT_FLOAT_EQ(static_cast<float>(flow->GetValue()), 3357.52452065349f);
         measure->setCurrentIndex(1);
         emit measure->activated(1);
         Child<QPushButton>(&form, "okButton")->click();
     }
-    EXPECT_FLOAT_EQ(node->getDouble("k_factor", 0.0), 122.04748818946);
+    EXPECT_FLOAT_EQ(static_cast<float>(node->getDouble("k_factor", 0.0)), 122.04748818946f);
     EXPECT_EQ(node->getInt("anhydrous_measure", 0), 1);
-    EXPECT_FLOAT_EQ(node->getDouble("max_flow_rate", 0.0), 3357.52452065349);
+    EXPECT_FLOAT_EQ(static_cast<float>(node->getDouble("max_flow_rate", 0.0)), 3357.52452065349f);
     EXPECT_EQ(node->getInt("drive_type", 0), 1);
 
     node->setDouble("k_factor", 30.0);
@@ -574,7 +574,7 @@ TEST_F(ChannelForms, ConfigurationAnhydrousKFactorAndMaximumFlow)
         EXPECT_EQ(Child<CNumberEdit>(&form, "kFactorEdit")->text(), QString("1 pul/in³"));
         Child<QPushButton>(&form, "okButton")->click();
     }
-    EXPECT_FLOAT_EQ(node->getDouble("k_factor", 0.0), 61.02374409473);
+    EXPECT_FLOAT_EQ(static_cast<float>(node->getDouble("k_factor", 0.0)), 61.02374409473f);
     ConfigStore::SaveGroup("VRWorkingSets");
     const auto read = ReadBack(groupFile("VRWorkingSets"));
     EXPECT_TRUE(IsFloat(read.at("workingSet[0]/channels[0]/channel[0]/k_factor[0]"), 61.02374409473));
@@ -777,7 +777,7 @@ TEST_F(ChannelForms, SetupMonitorOnlyIsOfferedForOneSeedingChannelAndContinueWip
     ASSERT_EQ(boxes.m_texts.size(), 1u);
     EXPECT_EQ(monitor->getInt("control_mode", 0), 3);
     EXPECT_EQ(monitor->getInt("number_of_rows", 0), 12);
-    EXPECT_FLOAT_EQ(monitor->getDouble("channel_width", 0.0), 9.144);
+    EXPECT_FLOAT_EQ(static_cast<float>(monitor->getDouble("channel_width", 0.0)), 9.144f);
     EXPECT_EQ(seed->getInt("material", 0), -1);
     EXPECT_EQ(seed->getInt("number_of_rows", -1), 0);
     EXPECT_EQ(seed->getItem("drive_frequency", false), nullptr);

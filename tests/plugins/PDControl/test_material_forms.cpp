@@ -86,7 +86,7 @@ TEST_F(RateForm, ANewPlanterMaterialShowsItsDefaultLimitsAndNoPresets)
         EXPECT_FALSE(Enabled(form.get(), "setDefaultButton"));
         EXPECT_FALSE(Enabled(form.get(), "removeButton"));
         // Loading wrote the defaults it read.
-        EXPECT_FLOAT_EQ(material->getDouble("rates.min_rate", -1.0), 123.5526905);
+        EXPECT_FLOAT_EQ(static_cast<float>(material->getDouble("rates.min_rate", -1.0)), 123.5526905f);
         EXPECT_TRUE(Field("seedsPerRevOrRPMEdit")->isVisibleTo(form.get()));
         EXPECT_FALSE(Field("densityEdit")->isVisibleTo(form.get()));
     }

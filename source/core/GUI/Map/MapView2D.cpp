@@ -273,9 +273,9 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     // The visible rectangle is centred on the view centre: in the whole-field
     // view the centre is the field's, not the vehicle's.
     const int minX = TruncInt(pose.viewCentre.east - static_cast<float>(width) / (2.0f * scale));
-    const int maxX = TruncInt(minX + static_cast<float>(width) / scale);
+    const int maxX = TruncInt(static_cast<float>(minX) + static_cast<float>(width) / scale);
     const int minY = TruncInt(pose.viewCentre.north - static_cast<float>(height) / (2.0f * scale));
-    const int maxY = TruncInt(minY + static_cast<float>(height) / scale);
+    const int maxY = TruncInt(static_cast<float>(minY) + static_cast<float>(height) / scale);
     m_visible = CBoundingRect();
     m_visible.Extend(minX, minY);
     m_visible.Extend(maxX, maxY);

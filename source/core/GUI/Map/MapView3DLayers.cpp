@@ -759,7 +759,7 @@ bool CMapView3D::IsSwathNear(const FPL_Swath* swath, const SPose& pose) const
     if (!TestOption(eCulled) || swath->PointCount <= 5)
         return true;
     int step = swath->PointCount / 5;
-    if (step * m_swathPointSpacing > 0.75f * m_viewRadius)
+    if (static_cast<float>(step) * m_swathPointSpacing > 0.75f * m_viewRadius)
         step = std::max(1, static_cast<int>(0.75f * m_viewRadius / m_swathPointSpacing));
     for (int i = 0; i < swath->PointCount; i += step) {
         const double dx = swath->pPoint[i].east - pose.vehicle.east;

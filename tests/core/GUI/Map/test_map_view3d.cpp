@@ -673,8 +673,10 @@ TEST_F(MapView3DTest, RectanglesPassedOverAsOutOfViewReachNoPixel)
                 int behind = 0, left = 0, right = 0, above = 0, below = 0, points = 0;
                 for (int a = 0; a <= 10; ++a) {
                     for (int b = 0; b <= 10; ++b) {
-                        const float x = rect.GetMinX() - 1.0f + (rect.Width() + 2.0f) * a / 10.0f;
-                        const float y = rect.GetMinY() - 1.0f + (rect.Height() + 2.0f) * b / 10.0f;
+                        const float x = static_cast<float>(rect.GetMinX()) - 1.0f +
+                                        (static_cast<float>(rect.Width()) + 2.0f) * static_cast<float>(a) / 10.0f;
+                        const float y = static_cast<float>(rect.GetMinY()) - 1.0f +
+                                        (static_cast<float>(rect.Height()) + 2.0f) * static_cast<float>(b) / 10.0f;
                         SProjected q{};
                         ++points;
                         if (!view.Project(x, y, 0.0f, q) || !(q.depth < 1.0f)) {
