@@ -1158,16 +1158,7 @@ protected:
                                      ScaledTimeoutMs(5000));
             GuiHarness::ProcessEvents(50);
             Fail(FaultsOnEveryPage(&root, m_checks));
-            // Each tab panel's page under its highlighted tab.
-            for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
-                QStackedWidget* stack = tabs->Stack();
-                CIconTabButton* tab = stack && tabs->isVisibleTo(&root) ? tabs->Tab(stack->currentIndex()) : nullptr;
-                if (tab) {
-                    EXPECT_TRUE(tab->isChecked()) << "the paused screen's page "
-                                                  << stack->currentWidget()->objectName().toStdString()
-                                                  << " is not under its highlighted tab";
-                }
-            }
+            Fail(PagesOffTheirTabs(root));
             WritePicture(&root, name + "-run-paused", unitsName);
             GuiHarness::CloseModals();
             GuiHarness::Click(pause);
@@ -1266,6 +1257,38 @@ protected:
         ASSERT_EQ(g_pPreferences->m_globalSettingsUnits.Get(), units);
     }
 
+    // Each shown tab panel's page under its highlighted tab.
+    static QStringList PagesOffTheirTabs(QWidget& root)
+    {
+        QStringList faults;
+        for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
+            QStackedWidget* stack = tabs->Stack();
+            CIconTabButton* tab = stack && tabs->isVisibleTo(&root) ? tabs->Tab(stack->currentIndex()) : nullptr;
+            if (tab && !tab->isChecked())
+                faults << "the page " + stack->currentWidget()->objectName() + " is not under its highlighted tab";
+        }
+        return faults;
+    }
+
+    // The pages holding a widget raised as the driver raises them: a tab
+    // panel's page by a tap on its tab (the tab then highlighted with it),
+    // any other page by its stack.
+    static void RaiseItsPages(QWidget* widget, QWidget& root)
+    {
+        for (QWidget* up = widget->parentWidget(); up && up != &root; up = up->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget())) {
+                CIconTabButton* tab = nullptr;
+                for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>())
+                    if (tabs->Stack() == stack)
+                        tab = tabs->Tab(stack->indexOf(up));
+                if (tab)
+                    tab->click();
+                else
+                    stack->setCurrentWidget(up);
+            }
+        GuiHarness::ProcessEvents(20);
+    }
+
     // The mapping toolbar's Pause, on its guidance page (shown for it).
     static QAbstractButton* VisiblePause(CRootWindow& root)
     {
@@ -1275,18 +1298,7 @@ protected:
             // A tab's page raised by a tap on its tab, as the driver raises
             // it (the tab highlighted with it); the toolbar's own pages as
             // the plugin raises them.
-            for (QWidget* up = button->parentWidget(); up && up != &root; up = up->parentWidget())
-                if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget())) {
-                    CIconTabButton* tab = nullptr;
-                    for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>())
-                        if (tabs->Stack() == stack)
-                            tab = tabs->Tab(stack->indexOf(up));
-                    if (tab)
-                        tab->click();
-                    else
-                        stack->setCurrentWidget(up);
-                }
-            GuiHarness::ProcessEvents(20);
+            RaiseItsPages(button, root);
             if (button->isVisibleTo(&root) && button->isEnabled())
                 return button;
         }
@@ -1756,10 +1768,8 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
         ASSERT_NE(label, nullptr);
         ASSERT_NE(up, nullptr);
         // The panel's side tab open, as the driver opens it.
-        for (QWidget* page = panel; page && page != m_root.get(); page = page->parentWidget())
-            if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
-                stack->setCurrentWidget(page);
-        GuiHarness::ProcessEvents(20);
+        RaiseItsPages(label, *m_root);
+        Fail(PagesOffTheirTabs(*m_root));
         ASSERT_TRUE(label->isVisibleTo(m_root.get()));
 
         const QString before = label->text();
