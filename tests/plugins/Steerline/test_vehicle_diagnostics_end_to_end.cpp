@@ -213,9 +213,13 @@ TEST_F(DiagnosticsEndToEndTest, TheReadingsOfItsOwnManagerFillThePagesTheManager
     EXPECT_EQ(Label("textLabelRoll")->text(), QString("  -2.0 deg"));
     EXPECT_EQ(Label("textLabelVehicleDirection")->text(), QString("Forward"));
     EXPECT_EQ(Label("textLabelCmdAngleYawRate")->text(), QString("   7.5 d/s")) << "turn-rate steering";
-    // Three errors of 12.5 cm: the history's scale floor.
-    ASSERT_TRUE(ProcessUntil([&] { return Label("textLabelXTEHistoryMax")->text() == "12 cm"; }, 10000))
-        << Label("textLabelXTEHistoryMax")->text().toStdString();
+    // Three errors of 12.5 cm: the history's scale floor. The history takes
+    // an error each time the manager reads the guidance fields, which it
+    // does on the receiver's fixes: fixes go on until three have come (on a
+    // loaded machine the heading may have read out after fewer).
+    for (int i = 0; i < 30 && Label("textLabelXTEHistoryMax")->text() != "12 cm"; ++i)
+        Fix(1, 36.0);
+    ASSERT_EQ(Label("textLabelXTEHistoryMax")->text(), QString("12 cm"));
 
     // With the steering page shown the manager reads the valve outputs.
     Click(Button("pushButtonSteering"));
