@@ -118,23 +118,31 @@ struct SConfiguration
     bool steering = false;
     bool productMaster = false;
     std::vector<SReceiverOnPort> receivers;
+    // The name the driver gave the implement at work, where the rig keeps
+    // the display's first implement (none: the rig makes its own current).
+    const char* implement = nullptr;
 };
 
 const SConfiguration kConfigurations[] = {
-    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}, true, false, {}},
-    {"ProductControl", {"Steerline", "Multi-Application Control"}, true, true, {}},
+    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}, true, false, {}, "Tine seeder"},
+    {"ProductControl", {"Steerline", "Multi-Application Control"}, true, true, {}, "Planter 24 row"},
     {"ManualGuidanceBoomControlAndProductivity",
      {"Manual Guidance", "Swiftarm", "Productivity Monitoring"},
      false,
      false,
      {{"Manual Guidance", 0}}},
-    {"Levelling", {"Gradeon", "Tandem/Dual", "Gradeon Survey/Design"}, false, false, {{"Gradeon", 0}, {"Tandem/Dual", 1}}},
+    {"Levelling",
+     {"Gradeon", "Tandem/Dual", "Gradeon Survey/Design"},
+     false,
+     false,
+     {{"Gradeon", 0}, {"Tandem/Dual", 1}},
+     "Tandem scraper"},
     {"ImplementGuidanceAndSerialRateControl",
      {"Implement Guidance", "Serial Rate Control"},
      false,
      false,
      {{"Implement Guidance", 0}}},
-    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true, false, {}},
+    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true, false, {}, "Air seeder"},
 };
 
 // The receivers' serial numbers, as their options reports carry them: one
@@ -706,6 +714,12 @@ protected:
         // The boom controller and the blades' valve module on the CAN bus
         // (the module the driver confirmed when it was fitted, its NAME
         // kept in each blade's setup).
+        // The implement named as the driver named it when it was set up.
+        if (configuration.implement) {
+            CPelvanApplication* app = CPelvanApplication::Instance();
+            ASSERT_TRUE(app && app->GetCurrentImplement());
+            app->GetCurrentImplement()->setName(QString::fromLatin1(configuration.implement));
+        }
         const bool boomController = m_wholeCab && Has(configuration, "Swiftarm");
         const bool valveModule = m_wholeCab && Has(configuration, "Gradeon");
         if (boomController)
