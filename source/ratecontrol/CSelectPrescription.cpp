@@ -8,7 +8,6 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/FormWidgets.h"
 #include "core/GUI/LineEditX.h"
-#include "core/GUI/WrappedTextFit.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "platform/Paths.h"
@@ -172,7 +171,7 @@ void CSelectPrescriptionDialog::languageChange()
            "Prescriptions are assumed by default to be in metric units.\nIf your prescription uses Imperial/US "
            "units for application rates you must set the scale factor for each channel using the Prescription "
            "Scale Factor."));
-    WrappedTextFit::Fit(labelBlurb);
+    FormWidgets::FitWrappedText(labelBlurb);
     labelPrescriptions->setText(tr("Available Prescriptions"));
     labelChannel->setText(tr("Channel"));
     labelFields->setText(tr("Rate Column"));

@@ -79,6 +79,24 @@ void FitText(QLabel* label, const QString& text, const QFont& font, int minPixel
     label->setText(metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideRight, room) : text);
 }
 
+void FitWrappedText(QLabel* label)
+{
+    constexpr int kLargestPixels = 16;
+    constexpr int kSmallestPixels = 12;
+    const QRect room(0, 0, label->width(), label->height());
+    QFont font = label->font();
+    int size = kLargestPixels;
+    for (; size > kSmallestPixels; --size) {
+        font.setPixelSize(size);
+        const QRect needed = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                                                             label->text());
+        if (needed.height() <= room.height() && needed.width() <= room.width())
+            break;
+    }
+    font.setPixelSize(size);
+    label->setFont(font);
+}
+
 int ListTextRoom(const QListWidget* list, int rows)
 {
     const QSize view = list->maximumViewportSize();

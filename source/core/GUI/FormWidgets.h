@@ -30,15 +30,20 @@ QGroupBox* Group(QWidget* parent, const QString& title, const QString& name, con
 // a key painted in a colour the driver chose.
 QColor TextColourOn(const QColor& fill);
 
-// Shows `text` in `label` in `font`, made smaller (down to minPixelSize)
-// where the text is wider than the label's room, and cut with an ellipsis
-// only where even that size is too wide: a name the driver gave is read
-// whole wherever it can be.
 // Grows a text label to its font's line, keeping its top: a shorter one
 // cuts the descenders ("g" of "gal/a") off.
 void TallEnough(QLabel* label);
 
+// Shows `text` in `label` in `font`, made smaller (down to minPixelSize)
+// where the text is wider than the label's room, and cut with an ellipsis
+// only where even that size is too wide: a name the driver gave is read
+// whole wherever it can be.
 void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize = 11);
+
+// Gives a word-wrapped help text the largest pixel size of its font, from
+// the forms' 16 px down to 12, in which its wrapped lines fit the label's
+// box (12 where none does): a paragraph reads as large as its room allows.
+void FitWrappedText(QLabel* label);
 
 // The room across a row of the list for its text when it holds `rows`
 // entries: the rows' width less the margins the style keeps around an

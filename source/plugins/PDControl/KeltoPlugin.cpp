@@ -45,7 +45,8 @@ bool IsPowerOn()
 } // namespace
 
 CKeltoPlugin::CKeltoPlugin(Clock clock)
-    : CPlugin("Multi-Application Control", 10, Pictures::Load(QStringLiteral("pd_control_icon.png"))), m_clock(clock ? std::move(clock) : Clock(&SteadyMs)),
+    : CPlugin("Multi-Application Control", 10, Pictures::Load(QStringLiteral("pd_control_icon.png"))),
+      m_clock(clock ? std::move(clock) : Clock(&SteadyMs)),
       m_faultLogMutex(std::make_unique<QMutex>())
 {
     m_startMs = m_clock();

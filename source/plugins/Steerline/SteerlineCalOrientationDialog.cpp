@@ -1,9 +1,9 @@
 #include "plugins/Steerline/SteerlineCalOrientationDialog.h"
 
 #include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Pictures.h"
-#include "core/GUI/WrappedTextFit.h"
 #include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
 
@@ -185,7 +185,7 @@ void CSteerlineCalOrientationDialog::init()
     textLabelInstructions->setText(tr(kInstructions));
     // The instructions take seven lines at 16 pixels: they get the largest
     // font that fits under the picture, beside the Direct Entry and OK keys.
-    WrappedTextFit::Fit(textLabelInstructions);
+    FormWidgets::FitWrappedText(textLabelInstructions);
 }
 
 void CSteerlineCalOrientationDialog::languageChange()

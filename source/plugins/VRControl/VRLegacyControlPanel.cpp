@@ -10,7 +10,6 @@
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
