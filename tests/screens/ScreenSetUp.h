@@ -436,15 +436,19 @@ inline SGPSData SecondBladeOf(const SGPSData& fix)
     return ReceiverOff(fix, {-6.0, 0.0, -0.2, 1, 0.1f, 0.0f, 0.0});
 }
 
+// How far behind the tractor's antenna the walks' implements work
+// (metres): the drawbar of a towed planter or sprayer, its receiver's mast
+// where it has one.
+constexpr double kImplementBehindTheAntenna = 4.5;
+
 // The implement's receiver behind the tractor's: its mast on the drawbar
 // 4.5 m back along the heading and 60 cm lower than the cab roof, the
 // implement's frame hiding two satellites, its DOPs a little worse and
 // its correction from the same base heard a little later.
 inline SGPSData ImplementReceiverOf(const SGPSData& fix)
 {
-    const double back = 4.5;
-    const double north = -back * std::cos(fix.m_Heading);
-    const double east = -back * std::sin(fix.m_Heading);
+    const double north = -kImplementBehindTheAntenna * std::cos(fix.m_Heading);
+    const double east = -kImplementBehindTheAntenna * std::sin(fix.m_Heading);
     return ReceiverOff(fix, {north, east, -0.6, 2, 0.3f, 0.4f, 0.4});
 }
 

@@ -374,11 +374,17 @@ inline QWidget* RightNeighbour(const std::vector<std::pair<QWidget*, QRect>>& wi
     return nearest;
 }
 
-// An entry field: a number or text field, a line edit, a drop-down.
+// A value field: a number or text field, a line edit.
+inline bool IsValueField(const QWidget* widget)
+{
+    return qobject_cast<const CLineEditX*>(widget) || qobject_cast<const CNumberEdit*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget);
+}
+
+// An entry field: a value field or a drop-down.
 inline bool IsEntryField(const QWidget* widget)
 {
-    return qobject_cast<const CNumberEdit*>(widget) || qobject_cast<const CLineEditX*>(widget) ||
-           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget);
+    return IsValueField(widget) || qobject_cast<const QComboBox*>(widget);
 }
 
 // Where a text widget at `place` (in the form) draws its text, in the
@@ -434,12 +440,6 @@ inline QWidget* CaptionOf(const std::vector<std::pair<QWidget*, QRect>>& widgets
         }
     }
     return left ? left : above;
-}
-
-inline bool IsValueField(const QWidget* widget)
-{
-    return qobject_cast<const CLineEditX*>(widget) || qobject_cast<const CNumberEdit*>(widget) ||
-           qobject_cast<const QLineEdit*>(widget);
 }
 
 // ---- captions without their values ----------------------------------------------

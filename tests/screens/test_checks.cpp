@@ -29,6 +29,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -838,18 +839,24 @@ TEST_F(TextChecks, ATextCutByItsLabelsHeightFails)
         int height;
         Qt::Alignment alignment;
         const char* fault; // a part of the fault; empty: none
+        // Where the glyphs run out of the room: 'b' below its foot only (a
+        // text set at the top), 't' above its top only (set at the foot),
+        // 0 not looked at.
+        char side = 0;
     };
     const SCase cases[] = {
         {"13.9 gal/a", 18, Qt::AlignLeft | Qt::AlignVCenter, "\"13.9 gal/a\" draws its glyphs on rows"},
         {"13.9 gal/a", line, Qt::AlignLeft | Qt::AlignVCenter, ""},
-        {"13.9 gal/a", 14, Qt::AlignRight | Qt::AlignTop, "cut by its room"},
-        {"13.9 gal/a", 14, Qt::AlignRight | Qt::AlignBottom, "cut by its room"},
+        {"13.9 gal/a", 14, Qt::AlignRight | Qt::AlignTop, "cut by its room", 'b'},
+        {"13.9 gal/a", 14, Qt::AlignRight | Qt::AlignBottom, "cut by its room", 't'},
         {"1390", 16, Qt::AlignLeft | Qt::AlignVCenter, ""},
         {"13.9 gal/a", 16, Qt::AlignLeft | Qt::AlignVCenter, "cut by its room"},
         {"Rate\n13.9 gal/a", 2 * line - 6, Qt::AlignLeft | Qt::AlignVCenter, "draws its glyphs on rows"},
         {"Rate<br>13.9 gal/a", 2 * line - 6, Qt::AlignLeft | Qt::AlignVCenter, "draws its glyphs on rows"},
         {"Rate<br>13.9 gal/a", 2 * line + 2, Qt::AlignLeft | Qt::AlignVCenter, ""},
     };
+    static const QRegularExpression rows(
+        QStringLiteral("rows (-?\\d+) to (-?\\d+), cut by its room of rows (-?\\d+) to (-?\\d+)"));
     for (const SCase& row : cases) {
         SCOPED_TRACE(std::string(row.text) + " in " + std::to_string(row.height) + " px");
         label->setText(QString::fromUtf8(row.text));
@@ -863,6 +870,14 @@ TEST_F(TextChecks, ATextCutByItsLabelsHeightFails)
             if (fault.contains("draws its glyphs"))
                 cut << fault;
         ExpectTheFault(cut, row.fault);
+        if (row.side && cut.size() == 1) {
+            const QRegularExpressionMatch m = rows.match(cut[0]);
+            ASSERT_TRUE(m.hasMatch()) << cut[0].toStdString();
+            const bool above = m.captured(1).toInt() < m.captured(3).toInt();
+            const bool below = m.captured(2).toInt() > m.captured(4).toInt();
+            EXPECT_EQ(above, row.side == 't') << cut[0].toStdString();
+            EXPECT_EQ(below, row.side == 'b') << cut[0].toStdString();
+        }
     }
 }
 

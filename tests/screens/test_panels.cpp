@@ -370,7 +370,8 @@ QStringList GPSDialogReadingFaults(const CGPSInfoDialog& dialog, const SGPSData&
                           (shown ? shown->text() : QString()) + "\" where the receiver gave " + expected;
     }
     // The longitude and latitude are the receiver's own: their degrees,
-    // minutes, seconds and hemisphere are those of its position.
+    // minutes, seconds and hemisphere are those of its position, each on
+    // its own row (a latitude north or south, a longitude east or west).
     auto figures = [](const QString& text) {
         QString kept;
         for (const QChar c : text)
@@ -382,7 +383,8 @@ QStringList GPSDialogReadingFaults(const CGPSInfoDialog& dialog, const SGPSData&
     for (const int row : {CGPSInfoDialog::eLongitude, CGPSInfoDialog::eLatitude}) {
         const QLabel* shown = dialog.ValueLabel(row);
         const QString read = shown ? figures(shown->text()) : QString();
-        if (read.isEmpty() || !position.contains(read))
+        const QString hemispheres = row == CGPSInfoDialog::eLatitude ? QStringLiteral("NS") : QStringLiteral("EW");
+        if (read.isEmpty() || !position.contains(read) || !hemispheres.contains(read.back()))
             faults << dialog.objectName() + "'s row " + QString::number(row) + " reads \"" +
                           (shown ? shown->text() : QString()) + "\" where the receiver stood at " +
                           QString::fromStdString(fix.m_Position.ToDMSString());
@@ -804,24 +806,13 @@ protected:
         }
     }
 
-    // A steering controller as the walk's cab has it: the date of its
-    // software, and its own RTK receiver (of the serial number) as it
-    // describes it, on the network of the base the walk's fixes are
-    // corrected by.
+    // A steering controller as the walk's cab has it (its software's date
+    // and its own RTK receiver on the farm's network, as the rig scripts
+    // them), its receiver of the serial number.
     static void ScriptedAtWork(SteeringTest::CScriptedSteeringController& controller, const char* receiverSerial)
     {
         ScreenRigs::CSteeringRig::Script(controller);
-        for (const auto& [label, value] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"AppVerCVYear", "2025"},
-                 {"AppVerCVMonth", "3"},
-                 {"AppVerCVDay", "14"},
-                 {"RORcvrTypeString", "\"Internal RTK\""},
-                 {"ROGPSVersion", "4.20"},
-                 {"RORcvrSerialNumberString", receiverSerial},
-                 {"RORcvrOmniStarIDString", "\"\""},
-                 {"gct", "8"},
-                 {"rnie", "42"}})
-            controller.values[label] = value;
+        controller.values["RORcvrSerialNumberString"] = receiverSerial;
     }
 
     // The line behind the serial port of the number (0 is P4, 1 is P5).
@@ -1588,9 +1579,6 @@ void RunScreen::SprayerDrivesOn(const QWidget& root)
 }
 
 // The implement on its hitch where no receiver is on it.
-// How far behind the tractor's antenna an implement without a receiver of
-// its own works (metres): a towed planter's or sprayer's drawbar.
-constexpr double kHitchBehindTheAntenna = 4.5;
 // The current implement of a rig whose only receiver is on the tractor, as
 // the driver set it up: towed on the drawbar, its middle 4.5 m behind the
 // antenna ("Implement F/B Offset" 4.5 m back), none to the side.
@@ -1601,7 +1589,7 @@ void RunScreen::HitchTheImplement(const SConfiguration& configuration)
     if (!implement || ImplementReceiverIn(configuration) != EImplementReceiver::eOnTheHitch)
         return;
     implement->setMountType(CImplement::eTowedMount);
-    implement->setAntennaFrontBackOffset(-kHitchBehindTheAntenna);
+    implement->setAntennaFrontBackOffset(-kImplementBehindTheAntenna);
 }
 
 // Where the run map draws the implement against the tractor: behind it on
@@ -1624,11 +1612,11 @@ QStringList RunScreen::ImplementPlaceFaults(const CRootWindow& root, const SConf
     const double north = implement.north - vehicle.north;
     const double ahead = east * std::sin(heading) + north * std::cos(heading);
     const double right = east * std::cos(heading) - north * std::sin(heading);
-    if (!(std::fabs(ahead + kHitchBehindTheAntenna) < 0.1) || !(std::fabs(right) < 0.1))
+    if (!(std::fabs(ahead + kImplementBehindTheAntenna) < 0.1) || !(std::fabs(right) < 0.1))
         faults << QStringLiteral("the implement is drawn %1 m ahead of the antenna and %2 m right, not %3 m behind")
                       .arg(ahead, 0, 'f', 2)
                       .arg(right, 0, 'f', 2)
-                      .arg(kHitchBehindTheAntenna, 0, 'f', 1);
+                      .arg(kImplementBehindTheAntenna, 0, 'f', 1);
     return faults;
 }
 

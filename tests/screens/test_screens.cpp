@@ -1412,12 +1412,9 @@ std::function<void()> FromSteeringReceiverSetup()
     return [] {
         SteeringReceiverOnP4(*CSystem::getConfigRoot()->getItem("plugins.Steerline", true));
         CSystem::getPluginManager();
-        SteeringTest::CScriptedSteeringController& controller = Steering().Controller();
-        controller.values["gct"] = std::to_string(eCorrectionRTK);
-        controller.values["rnie"] = std::to_string(kFarmNetwork);
-        controller.values["RORadioProductID"] = "2";
-        controller.values["RORcvrTypeString"] = "\"Internal RTK\"";
-        controller.values["RORcvrSerialNumberString"] = "\"4417A04410\"";
+        // The rig's controller has the receiver on RTK from network 42 (the
+        // farm's); its corrections come in on the receiver's radio.
+        Steering().Controller().values["RORadioProductID"] = "2";
         PluginKey("Steerline", EPluginKey::eSetup, 1, &SteeringReceiverOnP4)();
     };
 }
@@ -2342,13 +2339,9 @@ private:
 void SystemDiagnosticsInTheCab()
 {
     PtyPeer receiver;
-    ASSERT_TRUE(receiver.Open());
+    ASSERT_TRUE(DisplayOnRoot::ConnectAtPort(receiver, "/dev/ttyS1")) << "no receiver in P4's place";
     const std::filesystem::path device = Platform::Path("/dev/ttyS1").toStdString();
     std::error_code error;
-    std::filesystem::create_directories(device.parent_path(), error);
-    std::filesystem::remove(device, error);
-    std::filesystem::create_symlink(receiver.SlavePath(), device, error);
-    ASSERT_FALSE(error) << "no receiver in P4's place: " << error.message();
     {
         CReceiverSending sending(receiver);
         // A display's memory: 256 MB, 97 MB of it free.
