@@ -393,9 +393,6 @@ TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
     EXPECT_EQ(g_pPreferences->m_nalveValveType.Get(), 10);
 }
 
-// Each caption of the valve and flow forms stands on its field's row: the
-// text a driver reads level with the value beside it, and the flow form's
-// right-aligned captions all end on one line.
 // Each sensor's group on the settings form: its slope field (the steepest
 // slope with its unit) clear of the group's frame, and its caption level
 // with the field.
@@ -430,6 +427,9 @@ TEST_F(NalveCalibration, EachSlopeFieldStandsClearOfItsGroupsFrameBesideItsCapti
     EXPECT_LT(left->geometry().right(), right->x());
 }
 
+// Each caption of the valve and flow forms stands on its field's row: the
+// text a driver reads level with the value beside it, and the flow form's
+// right-aligned captions all end on one line.
 TEST_F(NalveCalibration, EveryCaptionIsLevelWithItsValue)
 {
     struct SRow

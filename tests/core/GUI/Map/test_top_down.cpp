@@ -116,21 +116,24 @@ protected:
             return 0;
         return image.color(image.pixelIndex(x, y)) | 0xff000000u;
     }
-    QRgb PixelAt(double east, double north) const
+    QPoint ScreenAt(double east, double north) const
     {
         int x = 0;
         int y = 0;
         view.FrameTransform().WorldToScreen(east, north, x, y);
-        return Pixel(x, y);
+        return {x, y};
+    }
+    QRgb PixelAt(double east, double north) const
+    {
+        const QPoint at = ScreenAt(east, north);
+        return Pixel(at.x(), at.y());
     }
     // The colour as the widget shows it, alpha and all: palette entry 0 is
     // no colour, and the field under the map shows through it.
     QRgb ShownAt(double east, double north) const
     {
-        int x = 0;
-        int y = 0;
-        view.FrameTransform().WorldToScreen(east, north, x, y);
-        return image.valid(x, y) ? image.color(image.pixelIndex(x, y)) : 0;
+        const QPoint at = ScreenAt(east, north);
+        return image.valid(at) ? image.color(image.pixelIndex(at)) : 0;
     }
 
     CField field;
@@ -277,11 +280,11 @@ TEST_F(TopDownTest, ImplementChainStopsAtItsFirstUnsetPoint)
     view.SetMarker(4, Point(0, -20)); // behind an unset point 2
     Draw();
     const QRgb black = qRgb(0, 0, 0);
-    EXPECT_EQ(PixelAt(0, -7.5), black) << "hitch line from point 0 to point 1";
-    EXPECT_EQ(PixelAt(2.5, -10), black) << "the bar across point 1";
-    EXPECT_EQ(PixelAt(2.5, -5), black) << "the bar across point 0";
-    EXPECT_EQ(ShownAt(2.5, -10), black) << "the bar is drawn in black, not left clear";
-    EXPECT_EQ(ShownAt(0, -7.5), black);
+    // In black as the widget shows it, not left clear for the field to show
+    // through.
+    EXPECT_EQ(ShownAt(0, -7.5), black) << "hitch line from point 0 to point 1";
+    EXPECT_EQ(ShownAt(2.5, -10), black) << "the bar across point 1";
+    EXPECT_EQ(ShownAt(2.5, -5), black) << "the bar across point 0";
     EXPECT_EQ(PixelAt(4, -10), kBackground) << "the bar is the implement's 6 m";
     EXPECT_EQ(PixelAt(0, -15), kBackground) << "no line past the unset point";
     EXPECT_EQ(PixelAt(2.5, -20), kBackground);
