@@ -392,6 +392,9 @@ public:
     explicit CSwiftarmNode(CCanHub& hub) : CCanGenericNode(hub, 1, CanTestName(54, 77, 140), NalveProtocol::kAddress)
     {
     }
+    // Off the hub before this node's own part goes: the hub's thread may be
+    // delivering a frame to it.
+    ~CSwiftarmNode() override { m_hub.Detach(m_number); }
 
     // An error the controller reports at its next step (code, reason and
     // data, little-endian, as its error message carries them).

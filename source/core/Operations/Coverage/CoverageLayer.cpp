@@ -151,7 +151,8 @@ void CCoverageLayer::MakePair(const SGPSData& fix, SCoverageEdgePair& pair) cons
 
 bool CCoverageLayer::RestartNeeded(const SGPSData& fix, bool standing)
 {
-    if (m_pSource && m_pSource->TestAndClearChanged())
+    CSectionLayout* source = m_pSource.load();
+    if (source && source->TestAndClearChanged())
         return true;
     QMutexLocker guard(m_pMutex);
     if (m_OpenStrips.empty())
@@ -265,11 +266,12 @@ bool CCoverageLayer::OpenStrips(bool stampRate)
     m_SwathTally[0].number = m_SwathNumber;
     m_SwathTally[0].metres = 0.0;
     m_bTallied = false;
-    if (!m_pSource) {
+    CSectionLayout* source = m_pSource.load();
+    if (!source) {
         m_ZoneCount = 0;
         return false;
     }
-    int zones = m_pSource->GetZoneCount();
+    int zones = source->GetZoneCount();
     if (zones > kMaxZones)
         zones = kMaxZones;
     bool sameZones = zones == m_ZoneCount;
@@ -277,16 +279,16 @@ bool CCoverageLayer::OpenStrips(bool stampRate)
         CCoveragePolygon* strip = new CCoveragePolygon();
         double left = 0.0;
         double right = 0.0;
-        m_pSource->GetZoneEdges(i, left, right);
+        source->GetZoneEdges(i, left, right);
         if (i >= m_ZoneCount || m_ZoneEdges[i][0] != left || m_ZoneEdges[i][1] != right)
             sameZones = false;
         m_ZoneEdges[i][0] = left;
         m_ZoneEdges[i][1] = right;
-        strip->SetVariety(m_pSource->GetZoneVariety(i));
+        strip->SetVariety(source->GetZoneVariety(i));
         strip->SetGpsQuality(m_GpsQuality);
         strip->SetSwathNumber(m_SwathNumber);
         if (stampRate)
-            m_pSource->StampAppliedRate(i, *strip);
+            source->StampAppliedRate(i, *strip);
         m_OpenStrips.push_back(strip);
     }
     m_ZoneCount = zones;
@@ -405,15 +407,16 @@ void CCoverageLayer::CloseStrips()
         QMutexLocker guard(m_pMutex);
         hadStrips = !m_OpenStrips.empty();
         m_bStartPending = false;
+        CSectionLayout* source = m_pSource.load();
         for (size_t i = 0; i < m_OpenStrips.size(); ++i) {
             CCoveragePolygon* strip = m_OpenStrips[i];
             strip->SetSwathNumber(swath);
-            if (m_pSource)
-                m_pSource->StampAppliedRate(static_cast<int>(i), *strip);
+            if (source)
+                source->StampAppliedRate(static_cast<int>(i), *strip);
             const double area = strip->GetArea();
             if (m_pCoverageHistory && area > 0.0 && area < kSingleMax) {
                 Add(m_LoggedArea, area);
-                const int type = m_pSource ? m_pSource->GetMaterialType() : CSectionLayout::kDefaultMaterialType;
+                const int type = source ? source->GetMaterialType() : CSectionLayout::kDefaultMaterialType;
                 const CVariety* variety = strip->GetVariety();
                 m_pCoverageHistory->AddArea(type, variety ? variety->GetIndex() : -1, area);
                 m_pCoverageHistory->NotePeriodStart(m_PeriodStartTime);
@@ -805,9 +808,9 @@ void CCoverageLayer::WarnIfVarietyNeedsNewEvent()
     CSectionLayout* source = nullptr;
     {
         QMutexLocker guard(m_pMutex);
-        if (m_bVarietyCapable || !m_pSource)
+        source = m_pSource.load();
+        if (m_bVarietyCapable || !source)
             return;
-        source = m_pSource;
     }
     if (source->CountVarietyRuns() > 1 || source->GetVarietyOfRun(0)) {
         PublishNotice(3, QObject::tr("You need to start a new Event in order to record coverage with variety "

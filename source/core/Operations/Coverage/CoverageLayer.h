@@ -76,7 +76,7 @@ public:
     CCoverageLayer(const CCoverageLayer&) = delete;
     CCoverageLayer& operator=(const CCoverageLayer&) = delete;
 
-    void SetSource(CSectionLayout* source) { m_pSource = source; }
+    void SetSource(CSectionLayout* source) { m_pSource.store(source); }
     void SetImplement(CImplement* implement) { m_pImplement = implement; }
     void SetIndex(int index) { m_Index = index; }
     void SetCoverageHistory(CCoverageHistory* history) { m_pCoverageHistory = history; }
@@ -85,7 +85,7 @@ public:
     void SetName(const QString& name) { m_Name = name; }
     QString GetName() const { return m_Name; }
 
-    CSectionLayout* GetSource() const { return m_pSource; }
+    CSectionLayout* GetSource() const { return m_pSource.load(); }
     int GetIndex() const { return m_Index; }
     CCoverageStore* GetCoverageStore() { return &m_Store; }
     double GetLoggedArea() const { return m_LoggedArea.load(); }
@@ -169,7 +169,9 @@ private:
     QMutex* m_pMutex;
     CCoverageStore m_Store;
     std::vector<CCoveragePolygon*> m_OpenStrips;
-    CSectionLayout* m_pSource;
+    // Looked up from other threads (which layer records a layout) while the
+    // coverage thread lets go of the layer at a field's end.
+    std::atomic<CSectionLayout*> m_pSource;
     int m_GpsQuality;
     int m_SwathNumber;
     int m_Index;

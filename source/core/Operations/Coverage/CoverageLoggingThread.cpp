@@ -64,7 +64,12 @@ CCoverageLoggingThread* CCoverageLoggingThread::GetInstance()
 
 void CCoverageLoggingThread::StartThread()
 {
-    ResetTotals();
+    {
+        // The thread runs on from the last field: not while it handles a
+        // message.
+        QMutexLocker guard(&m_HandlingLock);
+        ResetTotals();
+    }
     Subscribe(kAppStateMessage, true);
     Start(QThread::NormalPriority);
 }
