@@ -706,12 +706,15 @@ std::unique_ptr<QWidget> ProductLevelOf(int channel)
                              ScaledTimeoutMs(10000));
     CKeltoConfig config;
     // The container as the driver set it up (no field is open: the form
-    // edits the container): the bin of a blend's channel, filled to the
-    // top at each refill and topped up a tote at a time.
+    // edits the container), in the units he works in: the bin of a blend's
+    // channel, filled to the top at each refill and topped up a tote at a
+    // time (the settings are kept in kilograms).
+    constexpr double kKilogramsOfAPound = 0.45359237;
+    const bool metric = GetNumberFormatUnits() == 0;
     SProductLevelSettings bin;
-    bin.capacity = 2700.0;
-    bin.resetLevel = 2700.0;
-    bin.topupAmount = 1000.0;
+    bin.capacity = metric ? 2700.0 : 6000.0 * kKilogramsOfAPound;
+    bin.resetLevel = bin.capacity;
+    bin.topupAmount = metric ? 1000.0 : 2000.0 * kKilogramsOfAPound;
     config.SetProductLevelSettings(channel, bin);
     auto form = std::make_unique<KeltoChannelProductLevelDialog>();
     EXPECT_EQ(form->SetChannel(channel, config.GetChannelNode(channel)), 1) << "the form is not shown";
@@ -768,11 +771,42 @@ std::unique_ptr<QWidget> OnTheBoomController()
 }
 
 // The boom controller's setup as its plugin's setup opens it: on the
-// controller answering on the test hub.
+// controller answering on the test hub, with what the driver set up in
+// the units he works in (round rates and tank volumes, the valves'
+// latencies measured); the settings are put back with the form.
 std::unique_ptr<QWidget> SprayerSetupOnItsController()
 {
+    CPreferences& p = *g_pPreferences;
+    const bool metric = GetNumberFormatUnits() == 0;
+    // The stored rates are thousandths of a litre a hectare, the volumes litres.
+    constexpr double kLitresAHectareOfAGallonAnAcre = 9.353958;
+    constexpr double kLitresOfAGallon = 3.785412;
+    const double rate = metric ? 1000.0 : 1000.0 * kLitresAHectareOfAGallonAnAcre;
+    const double volume = metric ? 1.0 : kLitresOfAGallon;
+    const double before[] = {p.m_valveLatency.Get(),     p.m_valveLatencyOff.Get(), p.m_nalveRate1.Get(),
+                             p.m_nalveRate2.Get(),       p.m_nalveRateIncrement.Get(), p.m_fullTankVolume.Get(),
+                             p.m_currentTankVolume.Get(), p.m_warningLevel.Get()};
+    p.m_valveLatency.Set(0.6);
+    p.m_valveLatencyOff.Set(0.4);
+    p.m_nalveRate1.Set(std::round((metric ? 190.0 : 20.0) * rate));
+    p.m_nalveRate2.Set(std::round((metric ? 170.0 : 18.0) * rate));
+    p.m_nalveRateIncrement.Set(std::round((metric ? 5.0 : 0.5) * rate));
+    p.m_fullTankVolume.Set((metric ? 2000.0 : 500.0) * volume);
+    p.m_currentTankVolume.Set((metric ? 1650.0 : 430.0) * volume);
+    p.m_warningLevel.Set((metric ? 200.0 : 50.0) * volume);
     auto form = std::make_unique<CVRNalveSetup>();
     form->setVRController(&ScreenRigs::Swiftarm().Driver());
+    QObject::connect(form.get(), &QObject::destroyed, [before] {
+        CPreferences& back = *g_pPreferences;
+        back.m_valveLatency.Set(before[0]);
+        back.m_valveLatencyOff.Set(before[1]);
+        back.m_nalveRate1.Set(before[2]);
+        back.m_nalveRate2.Set(before[3]);
+        back.m_nalveRateIncrement.Set(before[4]);
+        back.m_fullTankVolume.Set(before[5]);
+        back.m_currentTankVolume.Set(before[6]);
+        back.m_warningLevel.Set(before[7]);
+    });
     return form;
 }
 
@@ -2074,6 +2108,8 @@ Fills::value_type FlowTestUnderWay()
                     "flow", 3 * CFlowCalibrationTestDialog::kTickMs);
 }
 
+void SpreadOverTheDay(const QString& path);
+
 // The boom test as the Swiftarm plugin's diagnostics key opens it, after
 // the controller reported two errors of a day's spraying (which its driver
 // logs on the card); its View Fault Log key.
@@ -2086,6 +2122,7 @@ void OpenNalveFaultLog()
     EXPECT_TRUE(GuiHarness::ProcessUntil(
         [] { return CFaultLogFile(CVRNalve::FaultLogPath()).GetEntries().size() >= 2; }, ScaledTimeoutMs(30000)))
         << "the driver logged no error of the controller";
+    SpreadOverTheDay(CVRNalve::FaultLogPath());
     std::unique_ptr<QWidget> test = NalveTestWithItsController();
     GuiHarness::ShowFrameless(test.get());
     GuiHarness::ProcessUntil([&test] { return NalveTestConnected(test.get()); }, ScaledTimeoutMs(30000));
@@ -2758,6 +2795,55 @@ void BestFitPressed(QWidget* form)
     Press("bestFitButton")(form);
 }
 
+// ---- fb: fault logs of a day and the variety's row range ----
+
+// A fault log the walk wrote in a few seconds, stamped as a day's work
+// spreads its entries: the newest now, each earlier one a while before the
+// next (its texts and their order kept), as the log's own file holds them.
+void SpreadOverTheDay(const QString& path)
+{
+    const QList<SFaultLogEntry> entries = CFaultLogFile(path).GetEntries();
+    QFile file(path);
+    if (entries.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "no fault log to stamp at " << path.toStdString();
+        return;
+    }
+    static const int kMinutesBetween[] = {47, 196, 83, 121};
+    QDateTime time = QDateTime::currentDateTime();
+    QStringList lines;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        lines.prepend(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" > ") + entries[i].m_text);
+        time = time.addSecs(-60 * kMinutesBetween[i % 4]);
+    }
+    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+}
+
+// The product diagnostics' View Fault Log key, on the faults of a day's planting.
+void ViewTheDaysProductFaults(QWidget* diagnostics)
+{
+    SpreadOverTheDay(Platform::Path(CKeltoPlugin::kFaultLogPath));
+    Press("viewFaultLogButton")(diagnostics);
+}
+
+// The variety setup's Assign key on a variety of the planter, as the
+// implement edit's Variety Setup key opens the setup: the range form
+// proposes the rows no variety has yet.
+std::function<void()> FromTheAssignKey()
+{
+    return Within(
+        "VarietySetupDialog",
+        [](QWidget* form) {
+            auto* setup = qobject_cast<VarietySetupDialog*>(form);
+            ASSERT_NE(setup, nullptr);
+            setup->VarietyList()->setCurrentRow(0);
+            GuiHarness::Click(setup->AssignButton());
+        },
+        Within("EditImplement", Press("pushButtonVarietySetup"), [] {
+            VarietiesOfAPlanter();
+            OpenImplementEdit();
+        }));
+}
+
 const SScreen kScreens[] = {
     OpenedBy("AccessPathSetupDialog", "AccessPathSetupDialog", &OpenAccessPathsOfATramlinedField),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}, {&BestFitPressed}},
@@ -3023,7 +3109,7 @@ const SScreen kScreens[] = {
                    &ProductDiagnosticsRead),
               &ProductDiagnosticsUnread),
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
-             Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnosticsAfterADay)),
+             Within("KeltoDiagnosticsDialog", &ViewTheDaysProductFaults, &OpenProductDiagnosticsAfterADay)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
     OpenedBy("Keyboard", "Keyboard", &AskForTheAdminPassword, {KeysTyped(kAdminPassword)}),
     OpenedBy("MappingScreen", "MappingScreen", FromDisplaySetup("mappingScreenButton")),
@@ -3096,7 +3182,7 @@ const SScreen kScreens[] = {
      {}},
     {"FormAreaFeature", [] { return FeatureEditOf<FormAreaFeature, CAreaFeatureDictionary>(TypicalAreaFeature()); },
      {}},
-    {"CVarietyAssignment", [] { return std::unique_ptr<QWidget>(new CVarietyAssignment(8)); }, {}},
+    OpenedBy("CVarietyAssignment", "CVarietyAssignment", FromTheAssignKey()),
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, Screens, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Values(0, 1)),

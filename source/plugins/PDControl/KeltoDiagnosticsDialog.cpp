@@ -211,7 +211,9 @@ void KeltoDiagnosticsDialog::buildWidgets()
 
     listChannels = new QTreeWidget(this);
     listChannels->setObjectName("listChannels");
-    listChannels->setGeometry(10, top + 54, 620, 126);
+    // Tall enough for its header and four channel rows in the display's
+    // style, so the last channel stands whole without a scroll bar.
+    listChannels->setGeometry(10, top + 54, 620, 130);
     listChannels->setRootIsDecorated(false);
     listChannels->setSelectionMode(QAbstractItemView::NoSelection);
     listChannels->setFocusPolicy(Qt::NoFocus);

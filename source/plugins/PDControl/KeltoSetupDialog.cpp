@@ -133,7 +133,8 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pRowSensorSetup = MakeButton(this, "rowSensorSetupButton", x, y += 56, w, 50);
     m_pOtherSensorSetup = MakeButton(this, "otherSensorSetupButton", x, y += 56, w, 50);
     m_pModuleSetup = MakeButton(this, "moduleSetupButton", x, y += 56, w, 50);
-    m_pAccumulators = MakeButton(this, "accumulatorsButton", 10, 362, 150, 50);
+    // Wide enough for its caption with room on either side.
+    m_pAccumulators = MakeButton(this, "accumulatorsButton", 10, 362, 170, 50);
     m_pBackupConfig = MakeButton(this, "backupConfigButton", 10, 420, 150, 50);
     m_pRestoreConfig = MakeButton(this, "restoreConfigButton", 170, 420, 150, 50);
     m_pStatusText = new QLabel(this);

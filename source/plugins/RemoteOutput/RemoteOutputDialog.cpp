@@ -100,10 +100,12 @@ void RemoteOutputDialog::init()
     m_pDistanceInterval->Attach(based, eDistance, 0, 2);
     m_pDistanceInterval->SetRange(0.1, 1000.0);
     m_pDistanceInterval->SetDouble(Pref(&CPreferences::m_distanceBasedInterval, 1.0), 2);
+    // The output times its pulse in whole milliseconds: the duration reads
+    // in them, without hundredths it could not keep.
     m_pDuration = new CLineEditX(this, "durationField", tr("Enter Output Pulse Duration"));
-    m_pDuration->Attach(Placeholder("lineEditDuration", QRect(320, 232, 200, 40)), eMilliseconds, 0, 2);
+    m_pDuration->Attach(Placeholder("lineEditDuration", QRect(320, 232, 200, 40)), eMilliseconds, 0, 0);
     m_pDuration->SetRange(10.0, 1000.0);
-    m_pDuration->SetDouble(Pref(&CPreferences::m_duration, 0.1), 2);
+    m_pDuration->SetDouble(Pref(&CPreferences::m_duration, 0.1), 0);
     m_pWithin = new CLineEditX(this, "withinDistanceField", tr("Enter Trigger Distance for Output Pulse"));
     m_pWithin->Attach(Placeholder("lineEditWithinDistance", QRect(320, 280, 200, 40)), eDistance, 0, 2);
     m_pWithin->SetRange(0.1, 5.0);

@@ -163,7 +163,10 @@ void VarietySetupDialog::UpdateAssignmentText()
         return;
     }
     m_assignButton->show();
-    QString text = QStringLiteral("<html><table>");
+    // The cells stand a little wider apart than the rich text's default,
+    // so each variety's rows keep clear of the longest name (a name that
+    // ends in a number would run into them).
+    QString text = QStringLiteral("<html><table cellspacing=\"4\">");
     bool any = false;
     // One walk over the rows: each run of one variety is a group.
     const int rows = m_layout->GetRowCount();

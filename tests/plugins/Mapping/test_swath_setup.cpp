@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -181,6 +182,21 @@ TEST_F(SwathSetupTest, WithoutStoredSwathsOnlyNewIsOpenAndNewLeavesNoSwathSelect
     EXPECT_FALSE(form->IsLoadRequested());
     EXPECT_EQ(g_pPreferences->m_pattern.Get(), 0);
     EXPECT_EQ(m_field.GetActiveSwathIndex(), -1);
+}
+
+// The FreeForm tab's toggles read whole with room beside their captions
+// (a caption running to the key's edge reads as cut), in a legible size.
+TEST_F(SwathSetupTest, TheFreeFormKeysLeaveRoomBesideTheirCaptions)
+{
+    Open();
+    for (const char* name : {"btnRecordFreeform", "btnToggleAutoDetect"}) {
+        SCOPED_TRACE(name);
+        QPushButton* key = W(name);
+        const QFontMetrics metrics(key->font());
+        EXPECT_LE(metrics.horizontalAdvance(key->text()) + 2 * 8, key->width())
+            << key->text().toStdString() << " in " << key->font().pixelSize() << " px";
+        EXPECT_GE(key->font().pixelSize(), 13);
+    }
 }
 
 TEST_F(SwathSetupTest, TheActiveLineShowsTheStoredHeadingAnotherItsOwnAndLoadWritesIt)

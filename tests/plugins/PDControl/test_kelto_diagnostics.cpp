@@ -7,10 +7,15 @@
 #include "KeltoDiagnosticsSession.h"
 #include "../../screens/TextChecks.h"
 
+#include "core/DisplayStyle.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "utilities/UnitsConverter.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
@@ -164,6 +169,40 @@ TEST_F(Diagnostics, NeighbouringRatesStandAtLeastTwoBlanksApart)
                     << text.toStdString() << " in " << channels->columnWidth(column);
             }
         }
+    });
+}
+
+// A four-channel master's rows all stand whole in the channel list, under
+// its header, in the display's own style: the list needs no scroll bar to
+// show its last channel.
+TEST_F(Diagnostics, EveryChannelOfAFourChannelMasterStandsWholeInTheList)
+{
+    struct SDisplayStyle
+    {
+        QString before = QApplication::style()->name();
+        SDisplayStyle() { QApplication::setStyle(new CDisplayStyle()); }
+        ~SDisplayStyle() { QApplication::setStyle(QStyleFactory::create(before)); }
+    } style;
+    AddSet(8);
+    for (const char* name : {"Corn", "Starter", "Blend", "Cover"})
+        addMaterial(name, 1);
+    for (int channel = 0; channel < 4; ++channel)
+        addChannel(set, channel);
+    Begin();
+
+    RunDiagnostics([&](KeltoDiagnosticsDialog* form) {
+        auto* channels = form->findChild<QTreeWidget*>("listChannels");
+        ASSERT_NE(channels, nullptr);
+        ASSERT_TRUE(Shown(form, [&] { return channels->topLevelItemCount() == 4; }));
+        const QRect room = channels->viewport()->rect();
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row + 1);
+            const QRect drawn = channels->visualItemRect(channels->topLevelItem(row));
+            EXPECT_GE(drawn.top(), room.top());
+            EXPECT_LE(drawn.bottom(), room.bottom()) << "the row runs " << drawn.bottom() - room.bottom()
+                                                     << " px below the list's foot";
+        }
+        EXPECT_EQ(channels->verticalScrollBar()->maximum(), 0) << "the list scrolls";
     });
 }
 

@@ -35,6 +35,7 @@
 #include "plugins/PluginManager/PluginServices.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -373,6 +374,23 @@ TEST_F(SetupHub, OneSectionOutputLeavesTheImplementToTheRowsCheck)
     EXPECT_EQ(implement.getSectionCount(), 8);
     EXPECT_FALSE(plugin.Kelto().IsSectionOutputCheckDone());
     EXPECT_EQ(KeltoTree::plugin()->getInt("section_control", 0), -1);
+}
+
+// The hub's keys read whole with room beside their captions: a caption
+// running to its key's edge reads as cut.
+TEST_F(SetupHub, EveryKeyLeavesRoomBesideItsCaption)
+{
+    StartPlugin();
+    RunSetup([&](KeltoSetupDialog* hubForm) {
+        for (QPushButton* key : hubForm->findChildren<QPushButton*>()) {
+            if (key->text().isEmpty() || !key->isVisible())
+                continue;
+            SCOPED_TRACE(key->objectName().toStdString());
+            const QFontMetrics metrics(key->font());
+            EXPECT_LE(metrics.horizontalAdvance(key->text()) + 2 * 8, key->width()) << key->text().toStdString();
+        }
+        PressOk(hubForm);
+    });
 }
 
 TEST_F(SetupHub, OkAsksOnlyAboutProblemsThatHaveATextAndRemindsOfCalibrationFirst)

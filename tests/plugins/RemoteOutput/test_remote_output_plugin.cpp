@@ -81,6 +81,23 @@ TEST_F(RemoteOutputFormTest, EachTypeShowsItsOwnRows)
     EXPECT_EQ(preferences.m_remoteOutputType.Get(), 0);
 }
 
+// The pulse is timed in whole milliseconds, so its duration reads in whole
+// milliseconds: no hundredths the output cannot keep.
+TEST_F(RemoteOutputFormTest, TheDurationReadsInWholeMilliseconds)
+{
+    struct SCase
+    {
+        double seconds;
+        const char* shown;
+    } cases[] = {{0.1, "100 ms"}, {0.25, "250 ms"}, {0.0124, "12 ms"}, {1.0, "1000 ms"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        preferences.m_duration.Set(c.seconds);
+        form = std::make_unique<RemoteOutputDialog>();
+        EXPECT_EQ(form->Duration()->text(), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(RemoteOutputFormTest, OkStoresTheTypeTheMasterPinAndEveryValueShownOrNot)
 {
     form->TypeBox()->setCurrentIndex(3);

@@ -16,10 +16,16 @@
 #include "GuiHarness.h"
 #include "TempRoot.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +267,43 @@ TEST_F(VarietyFormsTest, NamesEnterTheSummaryAsText)
     form.AssignRows(0, 1, 2);
     form.UpdateAssignmentText();
     EXPECT_TRUE(form.Summary()->text().contains(QStringLiteral("&lt;b&gt;Bold&lt;/b&gt; &amp; co")));
+}
+
+// Each variety's rows stand apart from its name in the summary, two blanks
+// or more after the longest name: "Early hybrid 9614 1 - 12" would read as
+// one name.
+TEST_F(VarietyFormsTest, TheSummarysRowRangesStandApartFromTheNames)
+{
+    Variety(QStringLiteral("Early hybrid 9614"));
+    Variety(QStringLiteral("Mid 112"));
+    VarietySetupDialog& form = Open(&layout);
+    form.AssignRows(0, 1, 4);
+    form.AssignRows(1, 5, 8);
+    form.UpdateAssignmentText();
+    QLabel* summary = form.Summary();
+    // The summary laid out as its label lays it out.
+    QTextDocument document;
+    document.setDefaultFont(summary->font());
+    document.setHtml(summary->text());
+    document.setTextWidth(summary->width());
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr) << summary->text().toStdString();
+    ASSERT_EQ(table->rows(), 2);
+    const QFontMetrics metrics(summary->font());
+    const QAbstractTextDocumentLayout* laidOut = document.documentLayout();
+    auto left = [&](int row, int column) {
+        return laidOut->blockBoundingRect(table->cellAt(row, column).firstCursorPosition().block()).left();
+    };
+    for (int row = 0; row < 2; ++row) {
+        const QString name = table->cellAt(row, 0).firstCursorPosition().block().text();
+        const int last = table->columns() - 1;
+        SCOPED_TRACE(name.toStdString());
+        const double nameEnds = left(row, 0) + metrics.horizontalAdvance(name);
+        EXPECT_GE(left(row, last) - nameEnds, 2.0 * metrics.horizontalAdvance(QLatin1Char(' ')))
+            << table->cellAt(row, last).firstCursorPosition().block().text().toStdString();
+    }
 }
 
 TEST_F(VarietyFormsTest, WithProductControlTheProductRowsAreEdited)
