@@ -79,6 +79,17 @@ void FitText(QLabel* label, const QString& text, const QFont& font, int minPixel
     label->setText(metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideRight, room) : text);
 }
 
+void FitKeyCaption(QPushButton* key, int clear, int minPixelSize)
+{
+    QFont font = key->font();
+    int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    while (size > minPixelSize && QFontMetrics(font).horizontalAdvance(key->text()) + 2 * clear > key->width()) {
+        --size;
+        font.setPixelSize(size);
+    }
+    key->setFont(font);
+}
+
 void FitWrappedText(QLabel* label)
 {
     constexpr int kLargestPixels = 16;

@@ -40,6 +40,10 @@ void TallEnough(QLabel* label);
 // whole wherever it can be.
 void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize = 11);
 
+// A key's caption in its font, made smaller (down to minPixelSize) where
+// it would come closer than `clear` pixels to either edge of the key.
+void FitKeyCaption(QPushButton* key, int clear = 8, int minPixelSize = 13);
+
 // Gives a word-wrapped help text the largest pixel size of its font, from
 // the forms' 16 px down to 12, in which its wrapped lines fit the label's
 // box (12 where none does): a paragraph reads as large as its room allows.

@@ -18,7 +18,6 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -41,20 +40,6 @@ QPushButton* Toggle(QWidget* parent, const QString& name, const QRect& geometry)
     QPushButton* button = FormWidgets::Button(parent, QString(), name, geometry);
     button->setCheckable(true);
     return button;
-}
-
-// A key's caption in the forms' 16 px, made smaller (down to 13 px) where
-// it would run to the key's edges: 8 px stay clear on each side.
-void FitKeyCaption(QPushButton* key)
-{
-    constexpr int kClear = 8;
-    QFont font = key->font();
-    for (int pixels = 16; pixels >= 13; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(key->text()) + 2 * kClear <= key->width())
-            break;
-    }
-    key->setFont(font);
 }
 
 QPushButton* PictureToggle(QWidget* parent, const QString& name, const char* picture, const QRect& geometry)
@@ -194,7 +179,7 @@ void CSwathSetup::languageChange()
     m_pTabs->setTabText(1, tr("Line Features"));
     m_pTabs->setTabText(2, tr("FreeForm"));
     m_pRecordFreeForm->setText(tr("Record FreeForm when logging"));
-    FitKeyCaption(m_pRecordFreeForm);
+    FormWidgets::FitKeyCaption(m_pRecordFreeForm);
     m_pShift->setText(tr("Shift"));
     m_pRename->setText(tr("Rename"));
     m_pDelete->setText(tr("Delete"));
