@@ -5,6 +5,7 @@
 
 #include "NalveBench.h"
 
+#include "FormColumns.h"
 #include "GuiHarness.h"
 #include "TempRoot.h"
 
@@ -335,22 +336,10 @@ TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
 TEST_F(NalveCalibration, PressureFormCaptionsAndValuesEachStartOnOneLine)
 {
     NalvePressureCalibrateDialog calibrate;
-    struct Column {
-        const char* what;
-        std::vector<const char*> names;
-    } columns[] = {{"captions", {"nalveState", "measuredPressureLabel", "actualPressureLabel"}},
-                   {"values", {"status", "pressure", "pressureSetPoint"}}};
-    for (const Column& c : columns) {
-        SCOPED_TRACE(c.what);
-        QWidget* first = calibrate.findChild<QWidget*>(c.names.front());
-        ASSERT_NE(first, nullptr);
-        for (const char* name : c.names) {
-            SCOPED_TRACE(name);
-            QWidget* widget = calibrate.findChild<QWidget*>(name);
-            ASSERT_NE(widget, nullptr);
-            EXPECT_EQ(widget->x(), first->x());
-        }
-    }
+    const QStringList faults =
+        FormColumns::Faults(calibrate, {{"captions", {"nalveState", "measuredPressureLabel", "actualPressureLabel"}},
+                                        {"values", {"status", "pressure", "pressureSetPoint"}}});
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
