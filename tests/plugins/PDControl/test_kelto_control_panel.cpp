@@ -269,12 +269,25 @@ TEST_F(ControlPanel, ChannelNamesStartAtOneLeftEdge)
 TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
 {
     // A planter's four products at their rates, in both units systems: the
-    // row shows the page's rate text whole, inside the room left of the arrow.
-    AddChannel(0, "Corn 2210", 0, 0, "1: Corn 2210");
-    AddChannel(1, "Starter", 2, 0, "2: Starter");
-    AddChannel(2, "Blend 11-52", 4, 0, "3: Blend 11-52");
-    AddChannel(3, "Cover mix", 1, 0, "4: Cover mix");
-    const double rates[4] = {83.6, 139.8, 167.5, 33.4};
+    // row shows the page's rate text whole, inside the room left of the arrow,
+    // its number a blank before the rate unit of the channel's type in the
+    // driver's system (type 0 seed, kS/ha or kS/a; 2 liquid, L/ha or gal/a;
+    // 1 and 4 mass, kg/ha or lbs/a).
+    const struct
+    {
+        const char* material;
+        int type;
+        const char* name;
+        double rate;
+        const char* unit[2]; // metric, imperial
+    } channels[] = {
+        {"Corn 2210", 0, "1: Corn 2210", 83.6, {"kS/ha", "kS/a"}},
+        {"Starter", 2, "2: Starter", 139.8, {"L/ha", "gal/a"}},
+        {"Blend 11-52", 4, "3: Blend 11-52", 167.5, {"kg/ha", "lbs/a"}},
+        {"Cover mix", 1, "4: Cover mix", 33.4, {"kg/ha", "lbs/a"}},
+    };
+    for (int channel = 0; channel < 4; ++channel)
+        AddChannel(channel, channels[channel].material, channels[channel].type, 0, channels[channel].name);
     for (int units : {0, 1}) {
         SCOPED_TRACE(units);
         g_pPreferences->m_globalSettingsUnits.Set(units);
@@ -282,11 +295,18 @@ TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
         panel.SetKelto(&kelto);
         GuiHarness::ShowFrameless(&panel);
         for (int channel = 0; channel < 4; ++channel) {
-            CChannelStatusEvent status(channel, 1, rates[channel], 2.0, rates[channel], 1000.0, 1e308, 0);
+            SCOPED_TRACE(channels[channel].name);
+            const double rate = channels[channel].rate;
+            CChannelStatusEvent status(channel, 1, rate, 2.0, rate, 1000.0, 1e308, 0);
             EXPECT_TRUE(panel.HandleEvent(&status));
             QLabel* value = panel.GetStatusFrame(channel)->GetValueLabel();
             const QString shown = panel.GetChannelPanel(channel)->GetCellText(0);
-            EXPECT_TRUE(shown.contains(' ')) << "a number and its unit: " << shown.toStdString();
+            const QString unit = QLatin1String(channels[channel].unit[units]);
+            EXPECT_TRUE(shown.endsWith(' ' + unit)) << "a number and its unit " << unit.toStdString() << ": "
+                                                    << shown.toStdString();
+            bool number = false;
+            shown.left(shown.size() - unit.size() - 1).toDouble(&number);
+            EXPECT_TRUE(number) << "the unit follows a number: " << shown.toStdString();
             EXPECT_EQ(value->text(), shown);
             EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width())
                 << shown.toStdString();
