@@ -204,22 +204,26 @@ TEST_F(ControlPanel, RowOverviewFormatsPopulationsInTheDisplayUnit)
     {
         int units;
         double population;
-        const char* rowText;
+        const char* highRowText; // row 5, 0-based
+        const char* lowRowText;  // row 11
         const char* valueText;
     };
     const SCase cases[] = {
-        {0, 34.56, "6", "34.6 kS/ha"}, {0, 0.0, "6", "0.0 kS/ha"},   {0, 12345.6, "6", "12340 kS/ha"},
-        {0, -1.0, "-", "-"},          {1, 80.0, "6", "32.4 kS/a"},
+        {0, 34.56, "6", "12", "34.6 kS/ha"}, {0, 0.0, "6", "12", "0.0 kS/ha"},
+        {0, 12345.6, "6", "12", "12340 kS/ha"}, {0, -1.0, "-", "-", "-"},
+        {1, 80.0, "6", "12", "32.4 kS/a"},
     };
     for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.population << (c.units == 0 ? " metric" : " imperial"));
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
         CKeltoControlPanel panel;
         panel.RefreshUnits();
         panel.UpdateRowOverview(5, 11, c.population, c.population, c.population);
-        EXPECT_EQ(panel.GetRowCellText(0, 1), c.rowText) << c.population;
-        EXPECT_EQ(panel.GetRowCellText(0, 2), c.valueText) << c.population;
-        EXPECT_EQ(panel.GetRowCellText(1, 2), c.valueText) << c.population;
-        EXPECT_EQ(panel.GetRowCellText(2, 1), QString(c.rowText) == "-" ? "-" : "12") << c.population;
+        EXPECT_EQ(panel.GetRowCellText(0, 1), c.highRowText);
+        EXPECT_EQ(panel.GetRowCellText(0, 2), c.valueText);
+        EXPECT_EQ(panel.GetRowCellText(1, 2), c.valueText);
+        EXPECT_EQ(panel.GetRowCellText(2, 1), c.lowRowText);
+        EXPECT_EQ(panel.GetRowCellText(2, 2), c.valueText);
         EXPECT_EQ(panel.GetRowCellText(1, 1), "") << "the average row's range is the binding's";
     }
     // The population event fills the table.
@@ -319,24 +323,28 @@ TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
 TEST_F(ControlPanel, RowOverviewLeavesRowsTheMasterHasNotNamedOpen)
 {
     // The planter's average population comes before the master has named
-    // its highest and lowest rows (the record's rows still -1).
+    // its highest and lowest rows (the record's rows still -1): a row not
+    // named shows neither a number nor a population, whatever population
+    // the record holds for it (nothing yet, or one the master has measured).
     g_pPreferences->m_globalSettingsUnits.Set(0);
     struct SCase
     {
         int highRow, lowRow;
+        double highPopulation, lowPopulation;
         const char* high[2];
         const char* low[2];
     };
     const SCase cases[] = {
-        {-1, -1, {"-", "-"}, {"-", "-"}},
-        {6, -1, {"7", "86.1 kS/ha"}, {"-", "-"}},
-        {-1, 18, {"-", "-"}, {"19", "81.2 kS/ha"}},
-        {0, 23, {"1", "86.1 kS/ha"}, {"24", "81.2 kS/ha"}},
+        {-1, -1, 0.0, 0.0, {"-", "-"}, {"-", "-"}},
+        {-1, -1, 86.1, 81.2, {"-", "-"}, {"-", "-"}},
+        {6, -1, 86.1, 0.0, {"7", "86.1 kS/ha"}, {"-", "-"}},
+        {-1, 18, 0.0, 81.2, {"-", "-"}, {"19", "81.2 kS/ha"}},
+        {0, 23, 86.1, 81.2, {"1", "86.1 kS/ha"}, {"24", "81.2 kS/ha"}},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.highRow << " " << c.lowRow);
+        SCOPED_TRACE(testing::Message() << c.highRow << " " << c.lowRow << " " << c.highPopulation);
         CKeltoControlPanel panel;
-        CPopulationEvent population(83.6, c.highRow, c.lowRow, c.highRow < 0 ? 0.0 : 86.1, c.lowRow < 0 ? 0.0 : 81.2);
+        CPopulationEvent population(83.6, c.highRow, c.lowRow, c.highPopulation, c.lowPopulation);
         EXPECT_TRUE(panel.HandleEvent(&population));
         EXPECT_EQ(panel.GetRowCellText(0, 1), c.high[0]);
         EXPECT_EQ(panel.GetRowCellText(0, 2), c.high[1]);
