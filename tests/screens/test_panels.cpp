@@ -32,7 +32,6 @@
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Guidance/GPSQuality.h"
-#include "core/Guidance/GuidanceThread.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -64,7 +63,6 @@
 #include "CanHub.h"
 #include "../plugins/GDControl/ValvePersona.h"
 #include "../ratecontrol/DickeyJohnPersona.h"
-#include "plugins/GDControl/GDController.h"
 #include "plugins/Mapping/FeatureSelectForms.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
 
