@@ -354,6 +354,16 @@ inline void StartAfresh()
         app->SelectImplement(0);
 }
 
+// The walks' field origin, a few kilometres from their fixes: the local
+// plane their guidance lines, designs and prescription grids are laid on.
+constexpr double kWalkOriginLatitude = -33.86;
+constexpr double kWalkOriginLongitude = 151.20;
+
+inline LLAPoint WalkOrigin(double altitude = 0.0)
+{
+    return LLAPoint{kWalkOriginLatitude, kWalkOriginLongitude, altitude};
+}
+
 constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14
 
 // A fix as long as its texts get: a position far south and west of

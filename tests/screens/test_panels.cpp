@@ -595,7 +595,7 @@ protected:
             std::filesystem::create_symlink(peer->SlavePath(), path);
         }
         // The field's origin, a few kilometres from the fixes.
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+        FPL_ltp_set_origin(WalkOrigin());
     }
     void TearDown() override
     {

@@ -963,14 +963,14 @@ std::unique_ptr<QWidget> GPSStatusWithAFix()
     form->setCaptionPrefix(QStringLiteral("Steerline"));
     form->setController(&Steering().Manager());
     form->setPositionSource(eSteeringPurposeVehicle);
-    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+    FPL_ltp_set_origin(WalkOrigin());
     PublishRecord(TypicalFix(), 0.04);
     return form;
 }
 
 void PublishTypicalFix(QWidget*)
 {
-    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+    FPL_ltp_set_origin(WalkOrigin());
     PublishRecord(TypicalFix(), 0.04);
 }
 
@@ -1189,7 +1189,7 @@ Fills GPSStatusFills()
     for (const double altitude : {76.5, -1234.567}) {
         for (int quality = 0; quality < kQualityCodes; ++quality)
             fills.push_back([quality, altitude](QWidget*) {
-                FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+                FPL_ltp_set_origin(WalkOrigin());
                 PublishRecord(LongFix(quality, altitude));
                 FPL_ltp_clear_origin();
             });
@@ -1920,8 +1920,9 @@ void PrescriptionsOnTheCard()
     for (const auto& [use, rows] : grids) {
         QFile grid(folder + PrescriptionOfTheField(use));
         ASSERT_TRUE(grid.open(QIODevice::WriteOnly | QIODevice::Truncate)) << use;
-        grid.write(QStringLiteral("ncols 4\nnrows 3\nxllcorner 151.200000\nyllcorner -33.860000\ncellsize 30\n"
-                                  "nodata_value -9999\n")
+        grid.write(QStringLiteral("ncols 4\nnrows 3\nxllcorner %1\nyllcorner %2\ncellsize 30\nnodata_value -9999\n")
+                       .arg(kWalkOriginLongitude, 0, 'f', 6)
+                       .arg(kWalkOriginLatitude, 0, 'f', 6)
                        .toLatin1() +
                    rows);
     }
@@ -2618,7 +2619,7 @@ CField* FieldWithGuidanceLines()
         return nullptr;
     // The receiver's first fix in the field gives the guidance its origin.
     if (!FPL_ltp_origin_is_set())
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 30.0});
+        FPL_ltp_set_origin(WalkOrigin(30.0));
     StoreGuidanceLines(*field, {{"Fence line", eSwathKind_AB, GuidanceLine(0.0, 2, 400.0, 0.0)},
                                 {"Gate side", eSwathKind_AB, GuidanceLine(36.0, 2, 400.0, 0.0)},
                                 {"Creek bend", eSwathKind_Curve, GuidanceLine(72.0, 9, 50.0, 6.0)},
@@ -2664,7 +2665,7 @@ void SwathShapefilesOfAnotherDisplay()
             continue;
         FPL_ltp_clear_origin();
         ASSERT_TRUE(field->Open("Office", "Lines", QString::fromLatin1(line.name), "Export"));
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 30.0});
+        FPL_ltp_set_origin(WalkOrigin(30.0));
         StoreGuidanceLines(*field, {line});
         const QString stored = field->GetFieldPath() + "/Swaths";
         field->Close();
