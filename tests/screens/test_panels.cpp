@@ -1507,11 +1507,8 @@ void RunScreen::SprayerBoomCurrent()
         ++index;
     CImplement* boom = index < app->GetImplementCount() ? app->GetImplement(index) : app->AddImplement();
     ASSERT_NE(boom, nullptr);
-    boom->setName(name);
-    boom->setWidth(24.0);
-    boom->setAntennaLeftRightOffset(0.0);
-    boom->setSectionCount(4);
-    boom->setSectionWidth(-1, 6.0);
+    // A boom has no rows of its own: it keeps those it was made with.
+    SetUpImplement(boom, name, 24.0, 0.0, boom->getRows(), 4);
     app->SelectImplement(index);
 }
 
