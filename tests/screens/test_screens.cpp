@@ -1318,6 +1318,33 @@ struct SPluginRow
     int type = -1;
 };
 
+// A plugin of the display's plugin manager, by its type.
+template <class T>
+T* PluginOfType(int type)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    T* plugin = manager ? dynamic_cast<T*>(manager->findPlugin(type)) : nullptr;
+    EXPECT_NE(plugin, nullptr) << "no plugin of type " << type;
+    return plugin;
+}
+
+// The plugin of that name as the configuration screen lists it, on its node
+// of the set-up (as the system's start gives it).
+CPlugin* PluginNamed(const char* name)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    ConfigItem* root = CSystem::getConfigRoot();
+    for (CPlugin* plugin : manager ? manager->getPlugins() : QList<CPlugin*>()) {
+        if (plugin->name(0) != QLatin1String(name))
+            continue;
+        if (!plugin->configurationNode() && root)
+            plugin->setConfiguration(root->getItem("plugins." + std::string(name), true));
+        return plugin;
+    }
+    ADD_FAILURE() << "no plugin " << name << " in the plugin manager";
+    return nullptr;
+}
+
 // A key of the configuration screen, as the screen runs it on the plugin's
 // row (page 0) or on one of its sub-pages, once the password is given
 // (Setup with no field open). A plugin named is made active on its node of
@@ -1331,15 +1358,8 @@ std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
         CPluginManager* manager = CSystem::getPluginManager();
         ConfigItem* root = CSystem::getConfigRoot();
         ASSERT_TRUE(manager && root);
-        const QList<CPlugin*> plugins = manager->getPlugins();
-        const auto found = std::find_if(plugins.begin(), plugins.end(), [&row](CPlugin* candidate) {
-            return row.name ? candidate->name(0) == QLatin1String(row.name) : candidate->type() == row.type;
-        });
-        if (found == plugins.end()) {
-            ADD_FAILURE() << "no plugin " << (row.name ? std::string(row.name) : "of type " + std::to_string(row.type));
-            return;
-        }
-        CPlugin* plugin = *found;
+        // Made active first: on its node the plugin is found as the screen
+        // lists it, set up as the system's start sets it up.
         if (row.name) {
             ConfigItem* nodes = root->getItem("plugins", true);
             ConfigItem* own = nodes->getItem(row.name, true);
@@ -1348,6 +1368,9 @@ std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
                 node(*own);
             manager->configure(nodes);
         }
+        CPlugin* plugin = row.name ? PluginNamed(row.name) : PluginOfType<CPlugin>(row.type);
+        if (!plugin)
+            return;
         switch (key) {
         case EPluginKey::eSetup:
             plugin->runSetup(true, page);
@@ -1531,16 +1554,6 @@ std::unique_ptr<QWidget> PortSettingsOfP4()
 
 // ---- the levelling, survey and mapping forms, opened from their plugins' own
 // setup keys and forms, with the features, swaths and site they work on ------
-
-// A plugin of the display's plugin manager, by its type.
-template <class T>
-T* PluginOfType(int type)
-{
-    CPluginManager* manager = CSystem::getPluginManager();
-    T* plugin = manager ? dynamic_cast<T*>(manager->findPlugin(type)) : nullptr;
-    EXPECT_NE(plugin, nullptr) << "no plugin of type " << type;
-    return plugin;
-}
 
 // The field's feature dictionaries as a farm keeps them: a few points,
 // lines and areas, the first of each chosen on the feature buttons (the
@@ -1847,23 +1860,6 @@ std::unique_ptr<QWidget> PointToSlopeOfADrainedField()
 }
 
 // ---- plugins' keys and the forms they open, with the card's data ----------
-
-// The plugin of that name as the configuration screen lists it, on its node
-// of the set-up (as the system's start gives it).
-CPlugin* PluginNamed(const char* name)
-{
-    CPluginManager* manager = CSystem::getPluginManager();
-    ConfigItem* root = CSystem::getConfigRoot();
-    for (CPlugin* plugin : manager ? manager->getPlugins() : QList<CPlugin*>()) {
-        if (plugin->name(0) != QLatin1String(name))
-            continue;
-        if (!plugin->configurationNode() && root)
-            plugin->setConfiguration(root->getItem("plugins." + std::string(name), true));
-        return plugin;
-    }
-    ADD_FAILURE() << "no plugin " << name << " in the plugin manager";
-    return nullptr;
-}
 
 // A touch on the row of the list of that name that shows the text.
 std::function<void(QWidget*)> ChooseInList(const char* list, const char* row)
