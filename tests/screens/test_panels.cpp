@@ -1466,33 +1466,20 @@ protected:
 // an area, each named, so that the driver tells the buttons apart.
 void RunScreen::FeaturesOnTheButtons()
 {
-    ASSERT_NE(g_pPreferences, nullptr);
-    if (!g_pPointDictionary || !g_pLineDictionary || !g_pAreaDictionary)
-        CreateFeatureDictionaries();
-    g_pPointDictionary->Clear();
-    g_pLineDictionary->Clear();
-    g_pAreaDictionary->Clear();
-    // Each feature in the dictionary of its kind and on its button, as the
-    // form's OK stores the button.
-    auto choose = [](auto feature, CFeatureDictionary* dictionary, int kind, int id, const char* name,
-                     CPreferencesEntry<std::string>& buttonName, CPreferencesEntry<int>& buttonId,
-                     CPreferencesEntry<int>& buttonKind) {
+    // Each feature with its number and its name alone.
+    const auto named = [](auto feature, int id, const char* name) {
         feature.m_id = id;
         feature.m_name = QString::fromLatin1(name);
-        EXPECT_TRUE(dictionary->AppendEntry(feature)) << "the walk's feature is refused";
-        buttonName.Set(name);
-        buttonId.Set(id);
-        buttonKind.Set(kind);
+        return feature;
     };
-    CPreferences& chosen = *g_pPreferences;
-    choose(SPointFeatureEntry{}, g_pPointDictionary, SelectFeature::ePoint, 3001, "Rocks", chosen.m_activeFeatureName1,
-           chosen.m_activeFeatureId1, chosen.m_activeFeatureIType1);
-    choose(SLineFeatureEntry{}, g_pLineDictionary, SelectFeature::eLine, 1001, "Fence", chosen.m_activeFeatureName2,
-           chosen.m_activeFeatureId2, chosen.m_activeFeatureIType2);
-    choose(SAreaFeatureEntry{}, g_pAreaDictionary, SelectFeature::eArea, 2001, "Wet area", chosen.m_activeFeatureName3,
-           chosen.m_activeFeatureId3, chosen.m_activeFeatureIType3);
-    choose(SPointFeatureEntry{}, g_pPointDictionary, SelectFeature::ePoint, 3002, "Trough", chosen.m_activeFeatureName4,
-           chosen.m_activeFeatureId4, chosen.m_activeFeatureIType4);
+    const SPointFeatureEntry rocks = named(SPointFeatureEntry{}, 3001, "Rocks");
+    const SLineFeatureEntry fence = named(SLineFeatureEntry{}, 1001, "Fence");
+    const SAreaFeatureEntry wet = named(SAreaFeatureEntry{}, 2001, "Wet area");
+    const SPointFeatureEntry trough = named(SPointFeatureEntry{}, 3002, "Trough");
+    ScreenSetUp::FeaturesOnTheButtons({{&rocks, SelectFeature::ePoint, 1},
+                                       {&trough, SelectFeature::ePoint, 4},
+                                       {&fence, SelectFeature::eLine, 2},
+                                       {&wet, SelectFeature::eArea, 3}});
 }
 
 // The sprayer's boom the boom controller switches, the current implement:

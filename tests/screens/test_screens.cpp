@@ -1561,7 +1561,6 @@ std::unique_ptr<QWidget> PortSettingsOfP4()
 // lines and areas at its left end.
 void FeaturesInTheFieldsDictionary()
 {
-    CreateFeatureDictionaries();
     SPointFeatureEntry trough = TypicalPointFeature();
     trough.m_id = 3002;
     trough.m_name = QStringLiteral("Water trough");
@@ -1574,41 +1573,16 @@ void FeaturesInTheFieldsDictionary()
     stony.m_id = 2002;
     stony.m_name = QStringLiteral("Stony rise");
     stony.m_color = 11;
-    auto keep = [](CFeatureDictionary* dictionary, std::initializer_list<const SFeatureDictionaryEntry*> entries) {
-        dictionary->Clear();
-        for (const SFeatureDictionaryEntry* entry : entries)
-            EXPECT_TRUE(dictionary->AppendEntry(*entry)) << "the walk's feature is refused";
-    };
     const SPointFeatureEntry rocks = TypicalPointFeature();
     const SLineFeatureEntry fence = TypicalLineFeature();
     const SAreaFeatureEntry wet = TypicalAreaFeature();
-    keep(g_pPointDictionary, {&rocks, &trough});
-    keep(g_pLineDictionary, {&fence, &drain});
-    keep(g_pAreaDictionary, {&wet, &stony});
-    struct SSlot
-    {
-        CPreferencesEntry<std::string> CPreferences::*name;
-        CPreferencesEntry<int> CPreferences::*id;
-        CPreferencesEntry<int> CPreferences::*kind;
-        const char* shown;
-        int featureId;
-        int featureKind;
-    };
-    const SSlot buttons[] = {
-        {&CPreferences::m_activeFeatureName1, &CPreferences::m_activeFeatureId1, &CPreferences::m_activeFeatureIType1,
-         "Rock pile north", 3001, SelectFeature::ePoint},
-        {&CPreferences::m_activeFeatureName2, &CPreferences::m_activeFeatureId2, &CPreferences::m_activeFeatureIType2,
-         "Fence line east", 1001, SelectFeature::eLine},
-        {&CPreferences::m_activeFeatureName3, &CPreferences::m_activeFeatureId3, &CPreferences::m_activeFeatureIType3,
-         "Wet corner", 2001, SelectFeature::eArea},
-        {&CPreferences::m_activeFeatureName4, &CPreferences::m_activeFeatureId4, &CPreferences::m_activeFeatureIType4,
-         "Water trough", 3002, SelectFeature::ePoint}};
+    FeaturesOnTheButtons({{&rocks, SelectFeature::ePoint, 1},
+                          {&trough, SelectFeature::ePoint, 4},
+                          {&fence, SelectFeature::eLine, 2},
+                          {&drain, SelectFeature::eLine, 0},
+                          {&wet, SelectFeature::eArea, 3},
+                          {&stony, SelectFeature::eArea, 0}});
     ASSERT_NE(g_pPreferences, nullptr);
-    for (const SSlot& slot : buttons) {
-        (g_pPreferences->*slot.name).Set(slot.shown);
-        (g_pPreferences->*slot.id).Set(slot.featureId);
-        (g_pPreferences->*slot.kind).Set(slot.featureKind);
-    }
     g_pPreferences->m_pointFeatures.Set(1);
     g_pPreferences->m_lineAndAreaFeatures.Set(0);
 }
