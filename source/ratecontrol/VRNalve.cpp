@@ -867,9 +867,15 @@ void CVRNalve::Handle(int pgn, const std::uint8_t* data, int length, std::uint64
     }
 }
 
+// 70 % of the held value and 30 % of the new reading, truncated to a whole
+// unit. Truncated alone, a rising reading would stop up to three units short
+// of a steady one for good (0.3 x 3 < 1: a line held at 273 kPa would read
+// 270 kPa however long it is held), so a reading above the held value moves
+// it up by one unit at least; a falling one always moves it down by one.
 std::uint32_t CVRNalve::Filter(std::uint32_t raw, std::uint32_t held)
 {
-    return static_cast<std::uint32_t>(std::floor(0.7 * held + 0.3 * raw + 1e-9));
+    const auto filtered = static_cast<std::uint32_t>(std::floor(0.7 * held + 0.3 * raw + 1e-9));
+    return raw > held && filtered == held ? held + 1 : filtered;
 }
 
 void CVRNalve::OnFlowMessage(const std::uint8_t* data, std::uint64_t now)

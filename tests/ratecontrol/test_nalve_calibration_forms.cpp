@@ -5,6 +5,7 @@
 
 #include "NalveBench.h"
 
+#include "FormColumns.h"
 #include "GuiHarness.h"
 #include "TempRoot.h"
 
@@ -290,43 +291,42 @@ TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
 // The measured pressure reads to the tenth the driver sets against a gauge,
 // in either system: the controller's whole kilopascals as they are, their
 // pounds per square inch to one decimal (not 39.5953), the unit beside it.
+// The pump holds the line at 273 kPa (39.595 psi) while the form is open:
+// once the reading's filter has come to it, the form shows what the
+// controller sent.
 TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
 {
     GuiHarness::ModalWatchdog watchdog(30000);
     g_pPreferences->m_nalvePressureSensorEnabled.Set(true);
     Connect();
-    // The unit beside the reading in each system.
-    for (const SInUnits& c : {SInUnits{0, "kPa"}, SInUnits{1, "psi"}}) {
-        SCOPED_TRACE(c.shown);
+    const struct
+    {
+        int units;
+        const char* reading;
+        const char* unit;
+    } cases[] = {{0, "273", "kPa"}, {1, "39.6", "psi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
         NalvePressureCalibrateDialog calibrate;
-        // The pump holds the line at 273 kPa (39.595 psi) while the form is open.
-        Run(3500, [&] {
-            Broadcast(kPressureSwitchPgn, V({0x11, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}));
-            calibrate.onTimerTick();
-        });
         const QLabel* reading = calibrate.findChild<QLabel*>("pressure");
         const QLabel* unit = calibrate.findChild<QLabel*>("pressureUnits");
+        const auto line = [&] {
+            Broadcast(kPressureSwitchPgn, V({0x11, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}));
+            calibrate.onTimerTick();
+        };
+        // Ten seconds of the steady line at most, in steps of a tenth.
+        for (int waited = 0; reading->text() != QLatin1String(c.reading) && waited < 10000; waited += 100)
+            Run(100, line);
         const QString text = reading->text();
-        EXPECT_EQ(unit->text(), c.shown);
+        EXPECT_EQ(text.toStdString(), c.reading) << "the reading never came to the line's pressure";
+        EXPECT_EQ(unit->text(), c.unit);
         // The unit on the reading's line, one space after its figure.
         EXPECT_EQ(unit->y(), reading->y()) << "the unit stands off the reading's line";
         const int figureEnd = reading->x() + reading->fontMetrics().horizontalAdvance(text);
         EXPECT_GT(unit->x(), figureEnd) << "the unit runs into the figure";
         EXPECT_LE(unit->x() - figureEnd, reading->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 1)
             << "the unit floats away from its figure";
-        bool number = false;
-        const double shown = text.toDouble(&number);
-        ASSERT_TRUE(number) << text.toStdString();
-        const double kpa = driver->GetPressure1();
-        const double expected = c.units == 0 ? kpa : kpa / 6.894757;
-        EXPECT_NEAR(shown, expected, 0.05) << text.toStdString();
-        const int point = text.indexOf('.');
-        EXPECT_TRUE(point < 0 || text.size() - point - 1 <= 1) << text.toStdString() << " has more than one decimal";
-        // A whole reading shows no point at all.
-        if (std::fabs(expected - std::round(expected)) < 1e-9) {
-            EXPECT_LT(point, 0) << text.toStdString();
-        }
     }
 }
 
@@ -336,22 +336,10 @@ TEST_F(NalveCalibration, TheMeasuredPressureReadsToTheTenthInEitherSystem)
 TEST_F(NalveCalibration, PressureFormCaptionsAndValuesEachStartOnOneLine)
 {
     NalvePressureCalibrateDialog calibrate;
-    struct Column {
-        const char* what;
-        std::vector<const char*> names;
-    } columns[] = {{"captions", {"nalveState", "measuredPressureLabel", "actualPressureLabel"}},
-                   {"values", {"status", "pressure", "pressureSetPoint"}}};
-    for (const Column& c : columns) {
-        SCOPED_TRACE(c.what);
-        QWidget* first = calibrate.findChild<QWidget*>(c.names.front());
-        ASSERT_NE(first, nullptr);
-        for (const char* name : c.names) {
-            SCOPED_TRACE(name);
-            QWidget* widget = calibrate.findChild<QWidget*>(name);
-            ASSERT_NE(widget, nullptr);
-            EXPECT_EQ(widget->x(), first->x());
-        }
-    }
+    const QStringList faults =
+        FormColumns::Faults(calibrate, {{"captions", {"nalveState", "measuredPressureLabel", "actualPressureLabel"}},
+                                        {"values", {"status", "pressure", "pressureSetPoint"}}});
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)

@@ -10,7 +10,7 @@
 // box holds that one bar; a box of several bars with no caption of their
 // own leaves the driver guessing which is which.
 
-#include "TextChecks.h"
+#include "ValueChecks.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -43,7 +43,7 @@ inline QStringList UncaptionedBarFaults(QWidget* form)
     for (QWidget* widget : form->findChildren<QWidget*>()) {
         if (widget->isWindow() || !widget->isVisibleTo(form) || InsideCompound(widget, form))
             continue;
-        const QRect place(widget->mapTo(form, QPoint(0, 0)), widget->size());
+        const QRect place = PlaceIn(widget, form);
         if (auto* label = qobject_cast<const QLabel*>(widget); label && NamesSomething(label->text()))
             captions.push_back(place);
         else if (auto* bar = qobject_cast<const QProgressBar*>(widget))

@@ -11,7 +11,7 @@
 // entry field made of a label) and texts in another font (the title bar's,
 // a heading's) are no part of such a column.
 
-#include "TextChecks.h"
+#include "ValueChecks.h"
 
 #include <QLabel>
 
@@ -36,15 +36,11 @@ inline QStringList ColumnLineFaults(QWidget* form)
     for (QLabel* label : form->findChildren<QLabel*>()) {
         if (label->isWindow() || !label->isVisibleTo(form) || InsideCompound(label, form) || !label->parentWidget())
             continue;
-        if (label->metaObject() != &QLabel::staticMetaObject || label->frameShape() != QFrame::NoFrame ||
-            label->autoFillBackground())
+        if (!IsPlainLabel(label) || !(label->alignment() & Qt::AlignLeft) || label->indent() > 0)
             continue;
-        if (!(label->alignment() & Qt::AlignLeft) || label->indent() > 0)
-            continue;
-        const QRect text = TextPlace(label);
+        const QRect text = DrawnText(label, PlaceIn(label, form));
         if (!text.isEmpty())
-            texts.push_back({label, QRect(label->parentWidget()->mapTo(form, text.topLeft()), text.size()),
-                             label->fontMetrics().lineSpacing()});
+            texts.push_back({label, text, label->fontMetrics().lineSpacing()});
     }
     QStringList faults;
     for (std::size_t i = 0; i < texts.size(); ++i) {

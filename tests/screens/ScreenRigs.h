@@ -141,6 +141,22 @@ inline void SetUpPlanterSensors(CWsmPersona& master)
     master.SetPackedDDI(0xE408, true);
 }
 
+// A value of the planter's master: its element, sub-element, DDI and value.
+struct SPlanterValue
+{
+    int element, sub, ddi;
+    std::uint32_t value;
+};
+
+// The implement down on its lift switch (system element, sub-element 201,
+// DDI 141: 1) and the ground speed of its radar (sub-element 202, DDI
+// 0xF200: the source, 2 "Digital Freq", and mm/s in the high word, 8.5
+// km/h).
+inline constexpr SPlanterValue kPlanterDownAtSpeed[] = {
+    {0, 201, 141, 1u},
+    {0, 202, 0xF200, 2u | (2361u << 16)},
+};
+
 // The planter planting as its master reports it to the run screen, each
 // value kept for the display's requests, intervals and change thresholds:
 // every channel on (state word 0xE20F, bits 0-1 = 1) near its target rate
@@ -181,8 +197,8 @@ inline void SetPlanterPlanting(CWsmPersona& master)
         master.SetValue(kChannelElement, sub, channel.totalDdi, channel.total);
         ++sub;
     }
-    master.SetValue(kSystemElement, 201, 141, 1u);
-    master.SetValue(kSystemElement, 202, 0xF200, 2u | (2361u << 16));
+    for (const SPlanterValue& value : kPlanterDownAtSpeed)
+        master.SetValue(value.element, value.sub, value.ddi, value.value);
     master.SetValue(kSystemElement, 200, 12, 8360u);
     // Its hoppers above their low marks (level code 0, bits 0-1; the sensor
     // reading, 1 in bits 2-3), the meters' shaft at 45 rpm and the vacuum
@@ -203,10 +219,9 @@ inline void SetPlanterPlanting(CWsmPersona& master)
     }
 }
 
-// The planter at work as its master reports it: the implement down on its
-// lift switch (system element, sub-element 201, DDI 141: 1), the ground
-// speed of its radar (sub-element 202, DDI 0xF200: the source, 2 "Digital
-// Freq", and mm/s in the high word, 8.5 km/h) and each channel's drive as the
+// The planter at work as its master reports it: the implement down and the
+// ground speed of its radar (kPlanterDownAtSpeed) sent at once, and each
+// channel's drive as the
 // diagnostics ask for it (channel element, sub-element channel + 1): PWM in
 // tenths of a per cent (0xE210), the sensor's frequency in Hz (0xE211), the
 // drive's RPM in hundredths (0xE212), its pulse count (0xE213) and the raw
@@ -215,16 +230,9 @@ inline void SetPlanterPlanting(CWsmPersona& master)
 inline void SetPlanterAtWork(CWsmPersona& master)
 {
     SetPlanterPlanting(master);
-    constexpr int kSystemElement = 0;
     constexpr int kChannelElement = 2;
-    const std::uint32_t speed = 2u | (2361u << 16);
-    const std::tuple<int, int, int, std::uint32_t> values[] = {
-        {kSystemElement, 201, 141, 1u}, {kSystemElement, 202, 0xF200, speed},
-    };
-    for (const auto& [element, sub, ddi, value] : values) {
-        master.SetValue(element, sub, ddi, value);
-        master.SendValue(element, sub, ddi, value);
-    }
+    for (const SPlanterValue& value : kPlanterDownAtSpeed)
+        master.SendValue(value.element, value.sub, value.ddi, value.value);
     // Seed meter, liquid pump, fertiliser and cover-seed meters.
     const struct
     {

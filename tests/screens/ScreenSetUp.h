@@ -9,6 +9,7 @@
 #include "core/DeviceThread.h"
 #include "core/DisplayMain.h"
 #include "core/DisplayStyle.h"
+#include "core/Field/FeatureDictionary.h"
 #include "core/GUI/MessageBox.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Operations/Implement.h"
@@ -19,6 +20,7 @@
 #include "platform/BoardIdentity.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "plugins/Mapping/FeatureSelectForms.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/Material.h"
 #include "utilities/Configuration.h"
@@ -34,7 +36,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 namespace ScreenSetUp {
 
@@ -352,6 +356,61 @@ inline void StartAfresh()
     ProductControlMade() = false;
     if (CPelvanApplication* app = CPelvanApplication::Instance(); app && app->GetImplementCount() > 0)
         app->SelectImplement(0);
+}
+
+// A feature of the walks' feature dictionaries: its entry, its kind
+// (SelectFeature::ePoint, eLine, eArea) and the active-feature button it
+// is on (1 to 4; 0 none).
+struct SWalkFeature
+{
+    const SFeatureDictionaryEntry* entry;
+    int kind;
+    int button;
+};
+
+// The feature dictionaries holding these features alone, each in the
+// dictionary of its kind in the order given, and each button's feature on
+// it as the active-feature form's OK stores the button: the feature's name,
+// id and kind.
+inline void FeaturesOnTheButtons(std::initializer_list<SWalkFeature> features)
+{
+    ASSERT_NE(g_pPreferences, nullptr);
+    CreateFeatureDictionaries();
+    CFeatureDictionary* const dictionaries[] = {g_pPointDictionary, g_pLineDictionary, g_pAreaDictionary};
+    for (CFeatureDictionary* dictionary : dictionaries)
+        dictionary->Clear();
+    struct SButton
+    {
+        CPreferencesEntry<std::string> CPreferences::*name;
+        CPreferencesEntry<int> CPreferences::*id;
+        CPreferencesEntry<int> CPreferences::*kind;
+    };
+    static const SButton buttons[] = {
+        {&CPreferences::m_activeFeatureName1, &CPreferences::m_activeFeatureId1, &CPreferences::m_activeFeatureIType1},
+        {&CPreferences::m_activeFeatureName2, &CPreferences::m_activeFeatureId2, &CPreferences::m_activeFeatureIType2},
+        {&CPreferences::m_activeFeatureName3, &CPreferences::m_activeFeatureId3, &CPreferences::m_activeFeatureIType3},
+        {&CPreferences::m_activeFeatureName4, &CPreferences::m_activeFeatureId4, &CPreferences::m_activeFeatureIType4},
+    };
+    for (const SWalkFeature& feature : features) {
+        ASSERT_TRUE(feature.kind >= SelectFeature::ePoint && feature.kind <= SelectFeature::eArea);
+        EXPECT_TRUE(dictionaries[feature.kind]->AppendEntry(*feature.entry)) << "the walk's feature is refused";
+        if (feature.button < 1 || feature.button > 4)
+            continue;
+        const SButton& button = buttons[feature.button - 1];
+        (g_pPreferences->*button.name).Set(feature.entry->m_name.toStdString());
+        (g_pPreferences->*button.id).Set(feature.entry->m_id);
+        (g_pPreferences->*button.kind).Set(feature.kind);
+    }
+}
+
+// The walks' field origin, a few kilometres from their fixes: the local
+// plane their guidance lines, designs and prescription grids are laid on.
+constexpr double kWalkOriginLatitude = -33.86;
+constexpr double kWalkOriginLongitude = 151.20;
+
+inline LLAPoint WalkOrigin(double altitude = 0.0)
+{
+    return LLAPoint{kWalkOriginLatitude, kWalkOriginLongitude, altitude};
 }
 
 constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14

@@ -32,7 +32,6 @@
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Guidance/GPSQuality.h"
-#include "core/Guidance/GuidanceThread.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -64,7 +63,6 @@
 #include "CanHub.h"
 #include "../plugins/GDControl/ValvePersona.h"
 #include "../ratecontrol/DickeyJohnPersona.h"
-#include "plugins/GDControl/GDController.h"
 #include "plugins/Mapping/FeatureSelectForms.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
 
@@ -597,7 +595,7 @@ protected:
             std::filesystem::create_symlink(peer->SlavePath(), path);
         }
         // The field's origin, a few kilometres from the fixes.
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+        FPL_ltp_set_origin(WalkOrigin());
     }
     void TearDown() override
     {
@@ -1468,33 +1466,20 @@ protected:
 // an area, each named, so that the driver tells the buttons apart.
 void RunScreen::FeaturesOnTheButtons()
 {
-    ASSERT_NE(g_pPreferences, nullptr);
-    if (!g_pPointDictionary || !g_pLineDictionary || !g_pAreaDictionary)
-        CreateFeatureDictionaries();
-    g_pPointDictionary->Clear();
-    g_pLineDictionary->Clear();
-    g_pAreaDictionary->Clear();
-    // Each feature in the dictionary of its kind and on its button, as the
-    // form's OK stores the button.
-    auto choose = [](auto feature, CFeatureDictionary* dictionary, int kind, int id, const char* name,
-                     CPreferencesEntry<std::string>& buttonName, CPreferencesEntry<int>& buttonId,
-                     CPreferencesEntry<int>& buttonKind) {
+    // Each feature with its number and its name alone.
+    const auto named = [](auto feature, int id, const char* name) {
         feature.m_id = id;
         feature.m_name = QString::fromLatin1(name);
-        EXPECT_TRUE(dictionary->AppendEntry(feature)) << "the walk's feature is refused";
-        buttonName.Set(name);
-        buttonId.Set(id);
-        buttonKind.Set(kind);
+        return feature;
     };
-    CPreferences& chosen = *g_pPreferences;
-    choose(SPointFeatureEntry{}, g_pPointDictionary, SelectFeature::ePoint, 3001, "Rocks", chosen.m_activeFeatureName1,
-           chosen.m_activeFeatureId1, chosen.m_activeFeatureIType1);
-    choose(SLineFeatureEntry{}, g_pLineDictionary, SelectFeature::eLine, 1001, "Fence", chosen.m_activeFeatureName2,
-           chosen.m_activeFeatureId2, chosen.m_activeFeatureIType2);
-    choose(SAreaFeatureEntry{}, g_pAreaDictionary, SelectFeature::eArea, 2001, "Wet area", chosen.m_activeFeatureName3,
-           chosen.m_activeFeatureId3, chosen.m_activeFeatureIType3);
-    choose(SPointFeatureEntry{}, g_pPointDictionary, SelectFeature::ePoint, 3002, "Trough", chosen.m_activeFeatureName4,
-           chosen.m_activeFeatureId4, chosen.m_activeFeatureIType4);
+    const SPointFeatureEntry rocks = named(SPointFeatureEntry{}, 3001, "Rocks");
+    const SLineFeatureEntry fence = named(SLineFeatureEntry{}, 1001, "Fence");
+    const SAreaFeatureEntry wet = named(SAreaFeatureEntry{}, 2001, "Wet area");
+    const SPointFeatureEntry trough = named(SPointFeatureEntry{}, 3002, "Trough");
+    ScreenSetUp::FeaturesOnTheButtons({{&rocks, SelectFeature::ePoint, 1},
+                                       {&trough, SelectFeature::ePoint, 4},
+                                       {&fence, SelectFeature::eLine, 2},
+                                       {&wet, SelectFeature::eArea, 3}});
 }
 
 // The sprayer's boom the boom controller switches, the current implement:
@@ -1509,11 +1494,8 @@ void RunScreen::SprayerBoomCurrent()
         ++index;
     CImplement* boom = index < app->GetImplementCount() ? app->GetImplement(index) : app->AddImplement();
     ASSERT_NE(boom, nullptr);
-    boom->setName(name);
-    boom->setWidth(24.0);
-    boom->setAntennaLeftRightOffset(0.0);
-    boom->setSectionCount(4);
-    boom->setSectionWidth(-1, 6.0);
+    // A boom has no rows of its own: it keeps those it was made with.
+    SetUpImplement(boom, name, 24.0, 0.0, boom->getRows(), 4);
     app->SelectImplement(index);
 }
 

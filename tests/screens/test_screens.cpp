@@ -25,9 +25,7 @@
 #include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
-#include "core/Field/Field.h"
 #include "core/Field/LevelDesignStore.h"
-#include "core/GUI/GuiServices.h"
 #include "platform/Paths.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Keyboard.h"
@@ -46,7 +44,6 @@
 #include "plugins/Debug/DebugDialog.h"
 #include "plugins/Debug/DebugPlugin.h"
 #include "core/GUI/RootWindowServices.h"
-#include "platform/Paths.h"
 #include "platform/SystemInfo.h"
 #include "core/Receiver/GPSDateTime.h"
 #include "plugins/GDControl/GDPlaneForms.h"
@@ -171,9 +168,7 @@
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
 #include "ScreenSetUp.h"
-#include "PtyPeer.h"
 #include "SurveyFixtures.h"
-#include "TempRoot.h"
 #include "TextChecks.h"
 #include "UseChecks.h"
 #include "ValueChecks.h"
@@ -1002,14 +997,14 @@ std::unique_ptr<QWidget> GPSStatusWithAFix()
     form->setCaptionPrefix(QStringLiteral("Steerline"));
     form->setController(&Steering().Manager());
     form->setPositionSource(eSteeringPurposeVehicle);
-    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+    FPL_ltp_set_origin(WalkOrigin());
     PublishRecord(TypicalFix(), 0.04);
     return form;
 }
 
 void PublishTypicalFix(QWidget*)
 {
-    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+    FPL_ltp_set_origin(WalkOrigin());
     PublishRecord(TypicalFix(), 0.04);
 }
 
@@ -1228,7 +1223,7 @@ Fills GPSStatusFills()
     for (const double altitude : {76.5, -1234.567}) {
         for (int quality = 0; quality < kQualityCodes; ++quality)
             fills.push_back([quality, altitude](QWidget*) {
-                FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+                FPL_ltp_set_origin(WalkOrigin());
                 PublishRecord(LongFix(quality, altitude));
                 FPL_ltp_clear_origin();
             });
@@ -1357,6 +1352,33 @@ struct SPluginRow
     int type = -1;
 };
 
+// A plugin of the display's plugin manager, by its type.
+template <class T>
+T* PluginOfType(int type)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    T* plugin = manager ? dynamic_cast<T*>(manager->findPlugin(type)) : nullptr;
+    EXPECT_NE(plugin, nullptr) << "no plugin of type " << type;
+    return plugin;
+}
+
+// The plugin of that name as the configuration screen lists it, on its node
+// of the set-up (as the system's start gives it).
+CPlugin* PluginNamed(const char* name)
+{
+    CPluginManager* manager = CSystem::getPluginManager();
+    ConfigItem* root = CSystem::getConfigRoot();
+    for (CPlugin* plugin : manager ? manager->getPlugins() : QList<CPlugin*>()) {
+        if (plugin->name(0) != QLatin1String(name))
+            continue;
+        if (!plugin->configurationNode() && root)
+            plugin->setConfiguration(root->getItem("plugins." + std::string(name), true));
+        return plugin;
+    }
+    ADD_FAILURE() << "no plugin " << name << " in the plugin manager";
+    return nullptr;
+}
+
 // A key of the configuration screen, as the screen runs it on the plugin's
 // row (page 0) or on one of its sub-pages, once the password is given
 // (Setup with no field open). A plugin named is made active on its node of
@@ -1370,15 +1392,8 @@ std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
         CPluginManager* manager = CSystem::getPluginManager();
         ConfigItem* root = CSystem::getConfigRoot();
         ASSERT_TRUE(manager && root);
-        const QList<CPlugin*> plugins = manager->getPlugins();
-        const auto found = std::find_if(plugins.begin(), plugins.end(), [&row](CPlugin* candidate) {
-            return row.name ? candidate->name(0) == QLatin1String(row.name) : candidate->type() == row.type;
-        });
-        if (found == plugins.end()) {
-            ADD_FAILURE() << "no plugin " << (row.name ? std::string(row.name) : "of type " + std::to_string(row.type));
-            return;
-        }
-        CPlugin* plugin = *found;
+        // Made active first: on its node the plugin is found as the screen
+        // lists it, set up as the system's start sets it up.
         if (row.name) {
             ConfigItem* nodes = root->getItem("plugins", true);
             ConfigItem* own = nodes->getItem(row.name, true);
@@ -1387,6 +1402,9 @@ std::function<void()> PluginKey(SPluginRow row, EPluginKey key, int page = 0,
                 node(*own);
             manager->configure(nodes);
         }
+        CPlugin* plugin = row.name ? PluginNamed(row.name) : PluginOfType<CPlugin>(row.type);
+        if (!plugin)
+            return;
         switch (key) {
         case EPluginKey::eSetup:
             plugin->runSetup(true, page);
@@ -1571,23 +1589,12 @@ std::unique_ptr<QWidget> PortSettingsOfP4()
 // ---- the levelling, survey and mapping forms, opened from their plugins' own
 // setup keys and forms, with the features, swaths and site they work on ------
 
-// A plugin of the display's plugin manager, by its type.
-template <class T>
-T* PluginOfType(int type)
-{
-    CPluginManager* manager = CSystem::getPluginManager();
-    T* plugin = manager ? dynamic_cast<T*>(manager->findPlugin(type)) : nullptr;
-    EXPECT_NE(plugin, nullptr) << "no plugin of type " << type;
-    return plugin;
-}
-
 // The field's feature dictionaries as a farm keeps them: a few points,
 // lines and areas, the first of each chosen on the feature buttons (the
 // fourth button a second point), the points mapped at the boom's centre,
 // lines and areas at its left end.
 void FeaturesInTheFieldsDictionary()
 {
-    CreateFeatureDictionaries();
     SPointFeatureEntry trough = TypicalPointFeature();
     trough.m_id = 3002;
     trough.m_name = QStringLiteral("Water trough");
@@ -1600,41 +1607,16 @@ void FeaturesInTheFieldsDictionary()
     stony.m_id = 2002;
     stony.m_name = QStringLiteral("Stony rise");
     stony.m_color = 11;
-    auto keep = [](CFeatureDictionary* dictionary, std::initializer_list<const SFeatureDictionaryEntry*> entries) {
-        dictionary->Clear();
-        for (const SFeatureDictionaryEntry* entry : entries)
-            EXPECT_TRUE(dictionary->AppendEntry(*entry)) << "the walk's feature is refused";
-    };
     const SPointFeatureEntry rocks = TypicalPointFeature();
     const SLineFeatureEntry fence = TypicalLineFeature();
     const SAreaFeatureEntry wet = TypicalAreaFeature();
-    keep(g_pPointDictionary, {&rocks, &trough});
-    keep(g_pLineDictionary, {&fence, &drain});
-    keep(g_pAreaDictionary, {&wet, &stony});
-    struct SSlot
-    {
-        CPreferencesEntry<std::string> CPreferences::*name;
-        CPreferencesEntry<int> CPreferences::*id;
-        CPreferencesEntry<int> CPreferences::*kind;
-        const char* shown;
-        int featureId;
-        int featureKind;
-    };
-    const SSlot buttons[] = {
-        {&CPreferences::m_activeFeatureName1, &CPreferences::m_activeFeatureId1, &CPreferences::m_activeFeatureIType1,
-         "Rock pile north", 3001, SelectFeature::ePoint},
-        {&CPreferences::m_activeFeatureName2, &CPreferences::m_activeFeatureId2, &CPreferences::m_activeFeatureIType2,
-         "Fence line east", 1001, SelectFeature::eLine},
-        {&CPreferences::m_activeFeatureName3, &CPreferences::m_activeFeatureId3, &CPreferences::m_activeFeatureIType3,
-         "Wet corner", 2001, SelectFeature::eArea},
-        {&CPreferences::m_activeFeatureName4, &CPreferences::m_activeFeatureId4, &CPreferences::m_activeFeatureIType4,
-         "Water trough", 3002, SelectFeature::ePoint}};
+    FeaturesOnTheButtons({{&rocks, SelectFeature::ePoint, 1},
+                          {&trough, SelectFeature::ePoint, 4},
+                          {&fence, SelectFeature::eLine, 2},
+                          {&drain, SelectFeature::eLine, 0},
+                          {&wet, SelectFeature::eArea, 3},
+                          {&stony, SelectFeature::eArea, 0}});
     ASSERT_NE(g_pPreferences, nullptr);
-    for (const SSlot& slot : buttons) {
-        (g_pPreferences->*slot.name).Set(slot.shown);
-        (g_pPreferences->*slot.id).Set(slot.featureId);
-        (g_pPreferences->*slot.kind).Set(slot.featureKind);
-    }
     g_pPreferences->m_pointFeatures.Set(1);
     g_pPreferences->m_lineAndAreaFeatures.Set(0);
 }
@@ -1887,23 +1869,6 @@ std::unique_ptr<QWidget> PointToSlopeOfADrainedField()
 
 // ---- plugins' keys and the forms they open, with the card's data ----------
 
-// The plugin of that name as the configuration screen lists it, on its node
-// of the set-up (as the system's start gives it).
-CPlugin* PluginNamed(const char* name)
-{
-    CPluginManager* manager = CSystem::getPluginManager();
-    ConfigItem* root = CSystem::getConfigRoot();
-    for (CPlugin* plugin : manager ? manager->getPlugins() : QList<CPlugin*>()) {
-        if (plugin->name(0) != QLatin1String(name))
-            continue;
-        if (!plugin->configurationNode() && root)
-            plugin->setConfiguration(root->getItem("plugins." + std::string(name), true));
-        return plugin;
-    }
-    ADD_FAILURE() << "no plugin " << name << " in the plugin manager";
-    return nullptr;
-}
-
 // A touch on the row of the list of that name that shows the text.
 std::function<void(QWidget*)> ChooseInList(const char* list, const char* row)
 {
@@ -1959,8 +1924,9 @@ void PrescriptionsOnTheCard()
     for (const auto& [use, rows] : grids) {
         QFile grid(folder + PrescriptionOfTheField(use));
         ASSERT_TRUE(grid.open(QIODevice::WriteOnly | QIODevice::Truncate)) << use;
-        grid.write(QStringLiteral("ncols 4\nnrows 3\nxllcorner 151.200000\nyllcorner -33.860000\ncellsize 30\n"
-                                  "nodata_value -9999\n")
+        grid.write(QStringLiteral("ncols 4\nnrows 3\nxllcorner %1\nyllcorner %2\ncellsize 30\nnodata_value -9999\n")
+                       .arg(kWalkOriginLongitude, 0, 'f', 6)
+                       .arg(kWalkOriginLatitude, 0, 'f', 6)
                        .toLatin1() +
                    rows);
     }
@@ -2660,7 +2626,7 @@ CField* FieldWithGuidanceLines()
         return nullptr;
     // The receiver's first fix in the field gives the guidance its origin.
     if (!FPL_ltp_origin_is_set())
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 30.0});
+        FPL_ltp_set_origin(WalkOrigin(30.0));
     StoreGuidanceLines(*field, {{"Fence line", eSwathKind_AB, GuidanceLine(0.0, 2, 400.0, 0.0)},
                                 {"Gate side", eSwathKind_AB, GuidanceLine(36.0, 2, 400.0, 0.0)},
                                 {"Creek bend", eSwathKind_Curve, GuidanceLine(72.0, 9, 50.0, 6.0)},
@@ -2706,7 +2672,7 @@ void SwathShapefilesOfAnotherDisplay()
             continue;
         FPL_ltp_clear_origin();
         ASSERT_TRUE(field->Open("Office", "Lines", QString::fromLatin1(line.name), "Export"));
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 30.0});
+        FPL_ltp_set_origin(WalkOrigin(30.0));
         StoreGuidanceLines(*field, {line});
         const QString stored = field->GetFieldPath() + "/Swaths";
         field->Close();

@@ -185,7 +185,7 @@ std::unique_ptr<QWidget> SpreaderOfTheGranularChannel()
 std::unique_ptr<QWidget> StatusWithAFix()
 {
     auto form = std::make_unique<CGPSStatusDialog>();
-    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 0.0});
+    FPL_ltp_set_origin(ScreenSetUp::WalkOrigin());
     GuiHarness::ShowFrameless(form.get());
     QLabel* satellites = form->findChild<QLabel*>("textLabelNumSatsValue");
     EXPECT_TRUE(GuiHarness::PublishAndWait(Record(LongFix(4, 76.5), -9.87),

@@ -48,8 +48,6 @@ CGDVMCalibrationDialog::CGDVMCalibrationDialog(QWidget* parent, const char* name
     progressBarCal = Placed(new QProgressBar(groupBox1), "progressBarCal", QRect(10, 95, 600, 36), false);
     progressBarCal->setRange(0, 100);
     progressBarCal->setValue(0);
-    // Written as the form's other percentages are, with a space.
-    progressBarCal->setFormat(QStringLiteral("%p %"));
 
     groupBox2 = Placed(new QGroupBox(this), "groupBox2", QRect(10, top + 160, 620, 200), false);
     textLabel1 = Text(groupBox2, "textLabel1", QRect(10, 27, 190, 46));

@@ -15,6 +15,7 @@
 #include "utilities/Sound.h"
 #include "utilities/SoundManager.h"
 
+#include "FormColumns.h"
 #include "GuiHarness.h"
 #include "TempRoot.h"
 
@@ -274,27 +275,14 @@ TEST_F(SetupFormsTest, LightbarCaptionsAndSettingsEachStartOnOneLine)
 {
     CLightbarSettingsDialog form;
     ShowFrameless(&form);
-    const struct
-    {
-        const char* what;
-        std::vector<const char*> names;
-    } columns[] = {{"captions",
-                    {"textLabel1", "textLabel2", "textLabelLEDBrightness", "textLabelCorrectionMode",
-                     "textLabelTextMessage", "textLabelMountingMode"}},
-                   {"settings",
-                    {"lookAheadTimeField", "ledSpacingField", "ledBrightnessField", "comboBoxCorrectionMode",
-                     "comboBoxTextMessage", "comboBoxMountingMode"}}};
-    for (const auto& column : columns) {
-        SCOPED_TRACE(column.what);
-        const QWidget* first = form.findChild<QWidget*>(column.names.front());
-        ASSERT_NE(first, nullptr);
-        for (const char* name : column.names) {
-            SCOPED_TRACE(name);
-            const QWidget* widget = form.findChild<QWidget*>(name);
-            ASSERT_NE(widget, nullptr);
-            EXPECT_EQ(widget->mapTo(&form, QPoint(0, 0)).x(), first->mapTo(&form, QPoint(0, 0)).x());
-        }
-    }
+    const QStringList faults = FormColumns::Faults(
+        form, {{"captions",
+                {"textLabel1", "textLabel2", "textLabelLEDBrightness", "textLabelCorrectionMode", "textLabelTextMessage",
+                 "textLabelMountingMode"}},
+               {"settings",
+                {"lookAheadTimeField", "ledSpacingField", "ledBrightnessField", "comboBoxCorrectionMode",
+                 "comboBoxTextMessage", "comboBoxMountingMode"}}});
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST_F(SetupFormsTest, LightbarCancelStoresAndAnnouncesNothing)

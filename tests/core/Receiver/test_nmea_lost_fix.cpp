@@ -19,6 +19,7 @@
 #include "platform/Card.h"
 #include "platform/Shell.h"
 #include "NmeaLogText.h"
+#include "ReceiverTestSupport.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +73,14 @@ std::vector<SGPSData> Parse(const std::string& log)
     CFixes got;
     parser.SetListener(&got);
     parser.SetPurpose(1);
-    for (std::size_t at = 0; at < log.size(); at += 256) {
-        parser.Feed(log.data() + at, static_cast<int>(std::min<std::size_t>(256, log.size() - at)));
-        clock.now += 10;
-        parser.ReleaseOverdue();
-    }
+    ReceiverTest::FeedInBlocks(
+        log,
+        [&](const char* data, int count) {
+            parser.Feed(data, count);
+            clock.now += 10;
+            parser.ReleaseOverdue();
+        },
+        [] { return 256; });
     clock.now += CNMEASentenceParser::kVTGWaitMs;
     parser.ReleaseOverdue();
     SetPortClock(nullptr);

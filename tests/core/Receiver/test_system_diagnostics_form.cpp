@@ -152,24 +152,29 @@ TEST_F(SystemDiagnosticsTest, TheLongestCountsShowWholeLeftOfTheirPortsViewKey)
 {
     m_form = std::make_unique<SystemDiagnosticsDialog>();
     m_form->show();
+    enum EWay
+    {
+        eReceived,
+        eSent,
+    };
     struct SCase
     {
         const char* value;
         const char* view;
-        int counter; // 0 P4 received, 1 P4 sent, 2 P5 received, 3 P5 sent
+        int port; // 0 P4, 1 P5
+        EWay way;
     };
     const SCase cases[] = {
-        {"p4ReceivedValue", "viewP4Button", 0},
-        {"p4SentValue", "viewP4Button", 1},
-        {"p5ReceivedValue", "viewP5Button", 2},
-        {"p5SentValue", "viewP5Button", 3},
+        {"p4ReceivedValue", "viewP4Button", 0, eReceived},
+        {"p4SentValue", "viewP4Button", 0, eSent},
+        {"p5ReceivedValue", "viewP5Button", 1, eReceived},
+        {"p5SentValue", "viewP5Button", 1, eSent},
     };
     for (const SCase& c : cases) {
-        const int port = c.counter / 2;
-        if (c.counter % 2 == 0)
-            m_form->DataReceived("x", 2147483647, port);
+        if (c.way == eReceived)
+            m_form->DataReceived("x", 2147483647, c.port);
         else
-            m_form->DataSent("x", 2147483647, port);
+            m_form->DataSent("x", 2147483647, c.port);
     }
     m_form->timerHandler();
     for (const SCase& c : cases) {

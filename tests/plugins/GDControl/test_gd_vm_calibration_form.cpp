@@ -10,6 +10,7 @@
 #include "GuiHarness.h"
 #include "SavedGroups.h"
 
+#include "core/DisplayStyle.h"
 #include "core/GUI/LineEditX.h"
 #include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDControl/GDCalibration.h"
@@ -120,10 +121,14 @@ TEST_F(GDValveFormsTest, TheValveSetupOffersTheDetectedModulesInterfacesAndOnlyC
 TEST_F(GDValveFormsTest, TheAutoCalProgressIsWrittenAsTheFormsOtherPercentages)
 {
     // "Range 25-150 %" and "Set throttle to 100 %": the progress beside its
-    // bar with the same space before the sign, from start to end.
+    // bar with the same space before the sign, from start to end, as the
+    // display's style writes every bar's.
+    CDisplayStyle style;
     CGDVMCalibrationDialog form;
     auto* progress = Child<QProgressBar>(form, "progressBarCal");
     ASSERT_NE(nullptr, progress);
+    progress->setStyle(&style);
+    progress->ensurePolished();
     for (const int percent : {0, 42, 100}) {
         SCOPED_TRACE(percent);
         progress->setValue(percent);

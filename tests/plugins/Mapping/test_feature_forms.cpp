@@ -414,12 +414,13 @@ TEST_F(FeatureFormTest, TheSlotsShowTheFeaturesTypePictureInTheFeaturesColour)
 TEST_F(FeatureFormTest, ASlotShowsTheWholeNameOfItsFeatureBesideItsPicture)
 {
     // Each line of a slot's text within the room its picture leaves, every
-    // word of the name there in its order; a word too long for the room
-    // cut with an ellipsis; the name kept whole in the preferences.
+    // word of the name there in its order; a name too long for the room
+    // cut with an ellipsis after as much of its start as the lines hold;
+    // the name kept whole in the preferences.
     struct Case
     {
         const char* name;
-        const char* shown; // the lines joined by spaces
+        const char* shown; // the lines joined by spaces; none for a cut name
     };
     const Case cases[] = {{"Rock pile north", "Rock pile north"},
                           {"Far", "Far"},
@@ -439,11 +440,21 @@ TEST_F(FeatureFormTest, ASlotShowsTheWholeNameOfItsFeatureBesideItsPicture)
         for (const QString& line : lines)
             EXPECT_LE(slot->fontMetrics().horizontalAdvance(line), room) << "\"" << line.toStdString() << "\" is cut";
         const QString joined = lines.join(' ');
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(QString::fromLatin1(c.shown), joined);
-        else
-            EXPECT_TRUE(joined.endsWith(QChar(0x2026))) << joined.toStdString();
-        EXPECT_TRUE(QString::fromLatin1(c.name).startsWith(joined.left(3)));
+        } else {
+            // The name's own start, word by word, then the ellipsis: as much
+            // of it as the last line holds (one letter more would not fit,
+            // to the pixel the fractional advances of the elision round to).
+            ASSERT_TRUE(joined.endsWith(QChar(0x2026))) << joined.toStdString();
+            const QString name = QString::fromLatin1(c.name);
+            const QString before = joined.chopped(1);
+            EXPECT_TRUE(name.startsWith(before)) << "\"" << before.toStdString() << "\" is not the start of the name";
+            ASSERT_LT(before.size(), name.size());
+            const QString longer = lines.last().chopped(1) + name.at(before.size()) + QChar(0x2026);
+            EXPECT_GE(slot->fontMetrics().horizontalAdvance(longer), room)
+                << "\"" << longer.toStdString() << "\" would fit: the name is cut short";
+        }
         EXPECT_EQ(preferences.m_activeFeatureName1.Get(), c.name);
         points.Clear();
     }

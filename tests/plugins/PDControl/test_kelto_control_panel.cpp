@@ -204,22 +204,26 @@ TEST_F(ControlPanel, RowOverviewFormatsPopulationsInTheDisplayUnit)
     {
         int units;
         double population;
-        const char* rowText;
+        const char* highRowText; // row 5, 0-based
+        const char* lowRowText;  // row 11
         const char* valueText;
     };
     const SCase cases[] = {
-        {0, 34.56, "6", "34.6 kS/ha"}, {0, 0.0, "6", "0.0 kS/ha"},   {0, 12345.6, "6", "12340 kS/ha"},
-        {0, -1.0, "-", "-"},          {1, 80.0, "6", "32.4 kS/a"},
+        {0, 34.56, "6", "12", "34.6 kS/ha"}, {0, 0.0, "6", "12", "0.0 kS/ha"},
+        {0, 12345.6, "6", "12", "12340 kS/ha"}, {0, -1.0, "-", "-", "-"},
+        {1, 80.0, "6", "12", "32.4 kS/a"},
     };
     for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.population << (c.units == 0 ? " metric" : " imperial"));
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
         CKeltoControlPanel panel;
         panel.RefreshUnits();
         panel.UpdateRowOverview(5, 11, c.population, c.population, c.population);
-        EXPECT_EQ(panel.GetRowCellText(0, 1), c.rowText) << c.population;
-        EXPECT_EQ(panel.GetRowCellText(0, 2), c.valueText) << c.population;
-        EXPECT_EQ(panel.GetRowCellText(1, 2), c.valueText) << c.population;
-        EXPECT_EQ(panel.GetRowCellText(2, 1), QString(c.rowText) == "-" ? "-" : "12") << c.population;
+        EXPECT_EQ(panel.GetRowCellText(0, 1), c.highRowText);
+        EXPECT_EQ(panel.GetRowCellText(0, 2), c.valueText);
+        EXPECT_EQ(panel.GetRowCellText(1, 2), c.valueText);
+        EXPECT_EQ(panel.GetRowCellText(2, 1), c.lowRowText);
+        EXPECT_EQ(panel.GetRowCellText(2, 2), c.valueText);
         EXPECT_EQ(panel.GetRowCellText(1, 1), "") << "the average row's range is the binding's";
     }
     // The population event fills the table.
@@ -269,12 +273,25 @@ TEST_F(ControlPanel, ChannelNamesStartAtOneLeftEdge)
 TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
 {
     // A planter's four products at their rates, in both units systems: the
-    // row shows the page's rate text whole, inside the room left of the arrow.
-    AddChannel(0, "Corn 2210", 0, 0, "1: Corn 2210");
-    AddChannel(1, "Starter", 2, 0, "2: Starter");
-    AddChannel(2, "Blend 11-52", 4, 0, "3: Blend 11-52");
-    AddChannel(3, "Cover mix", 1, 0, "4: Cover mix");
-    const double rates[4] = {83.6, 139.8, 167.5, 33.4};
+    // row shows the page's rate text whole, inside the room left of the arrow,
+    // its number a blank before the rate unit of the channel's type in the
+    // driver's system (type 0 seed, kS/ha or kS/a; 2 liquid, L/ha or gal/a;
+    // 1 and 4 mass, kg/ha or lbs/a).
+    const struct
+    {
+        const char* material;
+        int type;
+        const char* name;
+        double rate;
+        const char* unit[2]; // metric, imperial
+    } channels[] = {
+        {"Corn 2210", 0, "1: Corn 2210", 83.6, {"kS/ha", "kS/a"}},
+        {"Starter", 2, "2: Starter", 139.8, {"L/ha", "gal/a"}},
+        {"Blend 11-52", 4, "3: Blend 11-52", 167.5, {"kg/ha", "lbs/a"}},
+        {"Cover mix", 1, "4: Cover mix", 33.4, {"kg/ha", "lbs/a"}},
+    };
+    for (int channel = 0; channel < 4; ++channel)
+        AddChannel(channel, channels[channel].material, channels[channel].type, 0, channels[channel].name);
     for (int units : {0, 1}) {
         SCOPED_TRACE(units);
         g_pPreferences->m_globalSettingsUnits.Set(units);
@@ -282,11 +299,18 @@ TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
         panel.SetKelto(&kelto);
         GuiHarness::ShowFrameless(&panel);
         for (int channel = 0; channel < 4; ++channel) {
-            CChannelStatusEvent status(channel, 1, rates[channel], 2.0, rates[channel], 1000.0, 1e308, 0);
+            SCOPED_TRACE(channels[channel].name);
+            const double rate = channels[channel].rate;
+            CChannelStatusEvent status(channel, 1, rate, 2.0, rate, 1000.0, 1e308, 0);
             EXPECT_TRUE(panel.HandleEvent(&status));
             QLabel* value = panel.GetStatusFrame(channel)->GetValueLabel();
             const QString shown = panel.GetChannelPanel(channel)->GetCellText(0);
-            EXPECT_TRUE(shown.contains(' ')) << "a number and its unit: " << shown.toStdString();
+            const QString unit = QLatin1String(channels[channel].unit[units]);
+            EXPECT_TRUE(shown.endsWith(' ' + unit)) << "a number and its unit " << unit.toStdString() << ": "
+                                                    << shown.toStdString();
+            bool number = false;
+            shown.left(shown.size() - unit.size() - 1).toDouble(&number);
+            EXPECT_TRUE(number) << "the unit follows a number: " << shown.toStdString();
             EXPECT_EQ(value->text(), shown);
             EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width())
                 << shown.toStdString();
@@ -299,24 +323,28 @@ TEST_F(ControlPanel, ChannelRowsShowTheWholeRateWithItsUnit)
 TEST_F(ControlPanel, RowOverviewLeavesRowsTheMasterHasNotNamedOpen)
 {
     // The planter's average population comes before the master has named
-    // its highest and lowest rows (the record's rows still -1).
+    // its highest and lowest rows (the record's rows still -1): a row not
+    // named shows neither a number nor a population, whatever population
+    // the record holds for it (nothing yet, or one the master has measured).
     g_pPreferences->m_globalSettingsUnits.Set(0);
     struct SCase
     {
         int highRow, lowRow;
+        double highPopulation, lowPopulation;
         const char* high[2];
         const char* low[2];
     };
     const SCase cases[] = {
-        {-1, -1, {"-", "-"}, {"-", "-"}},
-        {6, -1, {"7", "86.1 kS/ha"}, {"-", "-"}},
-        {-1, 18, {"-", "-"}, {"19", "81.2 kS/ha"}},
-        {0, 23, {"1", "86.1 kS/ha"}, {"24", "81.2 kS/ha"}},
+        {-1, -1, 0.0, 0.0, {"-", "-"}, {"-", "-"}},
+        {-1, -1, 86.1, 81.2, {"-", "-"}, {"-", "-"}},
+        {6, -1, 86.1, 0.0, {"7", "86.1 kS/ha"}, {"-", "-"}},
+        {-1, 18, 0.0, 81.2, {"-", "-"}, {"19", "81.2 kS/ha"}},
+        {0, 23, 86.1, 81.2, {"1", "86.1 kS/ha"}, {"24", "81.2 kS/ha"}},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.highRow << " " << c.lowRow);
+        SCOPED_TRACE(testing::Message() << c.highRow << " " << c.lowRow << " " << c.highPopulation);
         CKeltoControlPanel panel;
-        CPopulationEvent population(83.6, c.highRow, c.lowRow, c.highRow < 0 ? 0.0 : 86.1, c.lowRow < 0 ? 0.0 : 81.2);
+        CPopulationEvent population(83.6, c.highRow, c.lowRow, c.highPopulation, c.lowPopulation);
         EXPECT_TRUE(panel.HandleEvent(&population));
         EXPECT_EQ(panel.GetRowCellText(0, 1), c.high[0]);
         EXPECT_EQ(panel.GetRowCellText(0, 2), c.high[1]);

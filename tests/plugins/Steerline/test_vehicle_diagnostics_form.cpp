@@ -654,9 +654,33 @@ TEST_F(VehicleDiagnosticsTest, EachValvePressureRowStandsUnderItsOwnCaption)
     }
 }
 
-TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOfAnEarlierRecord)
+// The details page of the vehicle's controller: the form open on it, and
+// the detail items the controller's platform record lists, one a box.
+class VehicleDiagnosticsDetails : public VehicleDiagnosticsTest
 {
-    Open(1);
+protected:
+    void SetUp() override
+    {
+        VehicleDiagnosticsTest::SetUp();
+        Open(1);
+    }
+    // The controller's platform record listing these items (a disabled
+    // wheel-speed sensor with wheelSpeedOff).
+    void ListDetails(const std::vector<int>& items, bool wheelSpeedOff = false)
+    {
+        SSX_PlatformConfigurationInfo p;
+        p.m_vtt = 1;
+        p.m_lso = wheelSpeedOff ? 1 : 0;
+        int i = 0;
+        for (int item : items)
+            p.m_ei[i++] = item;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+    }
+};
+
+TEST_F(VehicleDiagnosticsDetails, TheDetailBoxesShowTheListedShowableItemsAndNoneOfAnEarlierRecord)
+{
     auto shownTitles = [&] {
         QStringList titles;
         for (int i = 1; i <= CVehicleDiagnosticsDialog::kDetailSlots; ++i) {
@@ -667,16 +691,6 @@ TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOf
         return titles;
     };
     EXPECT_TRUE(shownTitles().isEmpty());
-    auto send = [&](std::initializer_list<int> items, bool wheelSpeedOff) {
-        SSX_PlatformConfigurationInfo p;
-        p.m_vtt = 1;
-        p.m_lso = wheelSpeedOff ? 1 : 0;
-        int i = 0;
-        for (int item : items)
-            p.m_ei[i++] = item;
-        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
-            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
-    };
     struct SCase
     {
         const char* what;
@@ -695,11 +709,11 @@ TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOf
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        send(c.items, c.wheelSpeedOff);
+        ListDetails(c.items, c.wheelSpeedOff);
         ASSERT_TRUE(ProcessUntil([&] { return shownTitles() == c.titles; })) << shownTitles().join(',').toStdString();
     }
     // Raw sensor readings refresh the shown boxes with the last scaled values.
-    send({5, 24}, false);
+    ListDetails({5, 24});
     SSX_SensorHydraulicsInfo scaled;
     scaled.m_MeasSteeringAngle = -12.5f;
     scaled.m_OpsSwitch = 1;
@@ -733,9 +747,8 @@ TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOf
     EXPECT_EQ(text("textLabelVehicleVoltageRaw"), QString("  13.8 V"));
 }
 
-TEST_F(VehicleDiagnosticsTest, EachDetailBoxShowsItsWholeTitleAndItsReadingsInThePagesFont)
+TEST_F(VehicleDiagnosticsDetails, EachDetailBoxShowsItsWholeTitleAndItsReadingsInThePagesFont)
 {
-    Open(1);
     struct SCase
     {
         int item;
@@ -744,13 +757,10 @@ TEST_F(VehicleDiagnosticsTest, EachDetailBoxShowsItsWholeTitleAndItsReadingsInTh
         {9, "Manual Override"}, {11, "Pressure Right"}, {5, "Steering Angle"}, {16, "Steering Fault"},
         {17, "Output Balance"}, {18, "Remote Engage"},  {8, "Engine RPM"},     {24, "OPS Switch"},
     };
-    SSX_PlatformConfigurationInfo p;
-    p.m_vtt = 1;
-    int i = 0;
+    std::vector<int> items;
     for (const SCase& c : cases)
-        p.m_ei[i++] = c.item;
-    g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
-        kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+        items.push_back(c.item);
+    ListDetails(items);
     QGroupBox* last = Box("groupBoxDetail8");
     ASSERT_TRUE(ProcessUntil([&] { return last && last->title() == QString("OPS Switch"); }));
     form->onButtonDetails();
@@ -787,14 +797,9 @@ TEST_F(VehicleDiagnosticsTest, EachDetailBoxShowsItsWholeTitleAndItsReadingsInTh
     }
 }
 
-TEST_F(VehicleDiagnosticsTest, ASetFlagReadsInBlackOnItsRedAndAClearOneInTheBoxsColourOnBlue)
+TEST_F(VehicleDiagnosticsDetails, ASetFlagReadsInBlackOnItsRedAndAClearOneInTheBoxsColourOnBlue)
 {
-    Open(1);
-    SSX_PlatformConfigurationInfo p;
-    p.m_vtt = 1;
-    p.m_ei[0] = 24;
-    g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
-        kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+    ListDetails({24});
     ASSERT_TRUE(ProcessUntil([&] { return Box("groupBoxDetail1")->title() == QString("OPS Switch"); }));
     auto* flag = form->findChild<QLabel*>("textLabelDetailDataScaled1");
     ASSERT_NE(flag, nullptr);

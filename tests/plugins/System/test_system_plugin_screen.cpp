@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,7 +110,14 @@ protected:
         plugin.reset();
         delete screen;
         GuiServices::Uninstall();
+        Platform::SystemInfo::Host::Reset();
         GuiTest::TearDown();
+    }
+    // The display reads 2048 kB of memory free (of 4000).
+    void MemoryFree2048kB()
+    {
+        TempRoot::WriteFile(root.dir() + "/meminfo", "MemTotal: 4000 kB\nMemAvailable: 2048 kB\n");
+        Platform::SystemInfo::Host::SetMemInfoFile(root.dir() + "/meminfo");
     }
 
     TempRoot root;
@@ -119,6 +127,40 @@ protected:
     CRunScreen* screen = nullptr;
     CRunScreenMap* map = nullptr;
     std::unique_ptr<CSystemPlugin> plugin;
+};
+
+// The diagnostics form as the plugin opens it in the display's own style
+// and palette, on its background picture; the test's style comes back
+// after it.
+class SystemDiagnosticsPicture : public SystemPluginScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        SystemPluginScreenTest::SetUp();
+        ASSERT_TRUE(InstallPictures({"diagnostic_background.png"}));
+    }
+    void TearDown() override
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(FixedPalette());
+        SystemPluginScreenTest::TearDown();
+    }
+    // Opens the diagnostics from the plugin's key and hands the form, laid
+    // out and drawn, to read() before it closes.
+    void OnTheDiagnostics(const std::function<void(QWidget*)>& read)
+    {
+        QApplication::setStyle(new CDisplayStyle());
+        QApplication::setPalette(CDisplayStyle::DisplayPalette());
+        plugin = std::make_unique<CSystemPlugin>();
+        ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+        WhenModal([&](QWidget* form) {
+            ProcessEvents(50);
+            read(form);
+            static_cast<QDialog*>(form)->accept();
+        });
+        plugin->runDiagnostics(0);
+    }
 };
 
 } // namespace
@@ -223,8 +265,7 @@ TEST_F(SystemPluginScreenTest, CalibrationAsksThePasswordThenWarnsAndCancelLeave
 
 TEST_F(SystemPluginScreenTest, SetupAndDiagnosticsOpenTheirForms)
 {
-    TempRoot::WriteFile(root.dir() + "/meminfo", "MemTotal: 4000 kB\nMemAvailable: 2048 kB\n");
-    Platform::SystemInfo::Host::SetMemInfoFile(root.dir() + "/meminfo");
+    MemoryFree2048kB();
     plugin = std::make_unique<CSystemPlugin>();
     EXPECT_TRUE(plugin->isReady());
     EXPECT_FALSE(plugin->needsRestart());
@@ -247,36 +288,23 @@ TEST_F(SystemPluginScreenTest, SetupAndDiagnosticsOpenTheirForms)
     });
     plugin->runDiagnostics(0);
     EXPECT_EQ(memory, QString("2048"));
-    Platform::SystemInfo::Host::Reset();
 }
 
 // The memory and storage readings and their captions, in the display's
 // own style (its yellow text), read on the form's pixels: at least 4.5:1
 // against the light grey of the background picture under them.
-TEST_F(SystemPluginScreenTest, DiagnosticsReadingsStandOutFromTheirBackground)
+TEST_F(SystemDiagnosticsPicture, DiagnosticsReadingsStandOutFromTheirBackground)
 {
-    ASSERT_TRUE(InstallPictures({"diagnostic_background.png"}));
-    TempRoot::WriteFile(root.dir() + "/meminfo", "MemTotal: 4000 kB\nMemAvailable: 2048 kB\n");
-    Platform::SystemInfo::Host::SetMemInfoFile(root.dir() + "/meminfo");
-    QApplication::setStyle(new CDisplayStyle());
-    QApplication::setPalette(CDisplayStyle::DisplayPalette());
-    plugin = std::make_unique<CSystemPlugin>();
-    ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+    MemoryFree2048kB();
     std::vector<std::pair<std::string, double>> measured;
-    WhenModal([&](QWidget* form) {
-        ProcessEvents(50);
+    OnTheDiagnostics([&](QWidget* form) {
         const QImage image = Grab(form);
         for (const char* name : {"textLabel1", "labelMemory", "textLabel1_3", "labelDiskSpaceInternal", "textLabel1_3_2",
                                  "labelDiskSpaceExternal"}) {
             QLabel* label = form->findChild<QLabel*>(name);
             measured.emplace_back(name, label ? TextContrast(image, label->geometry()) : 0.0);
         }
-        static_cast<QDialog*>(form)->accept();
     });
-    plugin->runDiagnostics(0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(FixedPalette());
-    Platform::SystemInfo::Host::Reset();
     ASSERT_EQ(measured.size(), 6u);
     for (const auto& [name, contrast] : measured) {
         SCOPED_TRACE(name);
@@ -289,18 +317,12 @@ TEST_F(SystemPluginScreenTest, DiagnosticsReadingsStandOutFromTheirBackground)
 // four boxes stand as far apart as the rows do, and every line of text
 // keeps within its own 16 px row (a port's sent and received counts one
 // over the other).
-TEST_F(SystemPluginScreenTest, DiagnosticsPortAndBusRowsEachStandInTheirOwnBox)
+TEST_F(SystemDiagnosticsPicture, DiagnosticsPortAndBusRowsEachStandInTheirOwnBox)
 {
-    ASSERT_TRUE(InstallPictures({"diagnostic_background.png"}));
-    QApplication::setStyle(new CDisplayStyle());
-    QApplication::setPalette(CDisplayStyle::DisplayPalette());
-    plugin = std::make_unique<CSystemPlugin>();
-    ModalWatchdog watchdog(ScaledTimeoutMs(20000));
     QImage image;
     std::vector<std::pair<std::string, QRect>> rows;
     std::vector<std::pair<std::string, QRect>> texts;
-    WhenModal([&](QWidget* form) {
-        ProcessEvents(50);
+    OnTheDiagnostics([&](QWidget* form) {
         image = Grab(form);
         for (const char* name : {"p4SentValue", "p4ReceivedValue", "p5SentValue", "p5ReceivedValue",
                                  "CanADeviceCountValue", "CanBDeviceCountValue"}) {
@@ -312,11 +334,7 @@ TEST_F(SystemPluginScreenTest, DiagnosticsPortAndBusRowsEachStandInTheirOwnBox)
             if (QLabel* label = form->findChild<QLabel*>(name))
                 texts.emplace_back(name, label->geometry());
         }
-        static_cast<QDialog*>(form)->accept();
     });
-    plugin->runDiagnostics(0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(FixedPalette());
     ASSERT_EQ(rows.size(), 6u);
     ASSERT_EQ(texts.size(), 9u);
     // The black text's pixels in each row: 2 px or more clear of the row's

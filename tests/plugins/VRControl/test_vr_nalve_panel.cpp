@@ -232,13 +232,17 @@ TEST(NalvePanelLamps, TheLampOfTheRateInForceBlinks)
         SCOPED_TRACE(lamp);
         EXPECT_EQ(shown(lamp), "rate_icon_1.png");
     }
+    // Product flows at rate 1: its lamp changes on every third update, dim
+    // for three updates, then lit again.
     driver.flow = 12.0;
-    QStringList seen;
-    for (int i = 0; i < 6; ++i) {
+    const char* const rate1Lamp[] = {"rate_icon_1.png", "rate_icon_1.png", "rate_icon_2.png",
+                                     "rate_icon_2.png", "rate_icon_2.png", "rate_icon_1.png"};
+    int update = 0;
+    for (const char* expected : rate1Lamp) {
+        SCOPED_TRACE(testing::Message() << "update " << ++update);
         panel.UpdatePanel();
-        EXPECT_EQ(shown("rate1Icon"), panel.GetBlinkPhase() ? "rate_icon_1.png" : "rate_icon_2.png");
-        seen << shown("rate1Icon");
+        EXPECT_EQ(shown("rate1Icon"), expected);
         EXPECT_EQ(shown("rate2Icon"), "rate_icon_1.png");
+        EXPECT_EQ(shown("manualIcon"), "rate_icon_1.png");
     }
-    EXPECT_TRUE(seen.contains("rate_icon_2.png")) << "the lamp of the rate in force never went dim";
 }
