@@ -2741,17 +2741,17 @@ const char* SeedingPrescriptionOfTheField()
 
 // The levelling forms' day of work: the survey's relative positions and its fit.
 // The relative positions a surveyed site is worked in, switched on: the
-// master benchmark given round site coordinates in the driver's units (a
-// thousand east and north of the site's corner, a hundred up).
+// master benchmark given round site coordinates (a thousand metres east and
+// north of the site's corner, a hundred up), the same site in either unit
+// system.
 void RelativePositionsInUse()
 {
     if (!g_pPreferences)
         return;
-    const double unit = GetNumberFormatUnits() == 0 ? 1.0 : 0.3048;
     g_pPreferences->m_enableRelativePositions.Set(true);
-    g_pPreferences->m_relativeOffsetX.Set(1000.0 * unit);
-    g_pPreferences->m_relativeOffsetY.Set(1000.0 * unit);
-    g_pPreferences->m_relativeHeight.Set(100.0 * unit);
+    g_pPreferences->m_relativeOffsetX.Set(1000.0);
+    g_pPreferences->m_relativeOffsetY.Set(1000.0);
+    g_pPreferences->m_relativeHeight.Set(100.0);
 }
 
 // Best Fit pressed, as the driver fits the plane at the form's cut to fill
@@ -2808,6 +2808,20 @@ std::function<void()> FromTheAssignKey()
             VarietiesOfAPlanter();
             OpenImplementEdit();
         }));
+}
+
+// The settings and calibration forms of the product control at work.
+// The valve calibration's channel at work: the details the master reports
+// and the flow its channel report gives at that output (the flow that puts
+// the channel's 140.3 L/ha on the bar at 9.5 km/h).
+Fills ValveChannelAtWork()
+{
+    Fills fills = TypicalChannelDetails();
+    fills.push_back(On<CBaseCalibrationDialog>([](CBaseCalibrationDialog& form) {
+        CChannelStatusEvent status(form.GetChannel(), 0, 140.3, 81.3, 140.3, 0.0, 0.0, 0);
+        form.HandleEvent(&status);
+    }));
+    return fills;
 }
 
 const SScreen kScreens[] = {
@@ -2877,7 +2891,7 @@ const SScreen kScreens[] = {
              FromCalibrationMenu(KeltoCalibrationDialog::ePrimarySpeed, KeltoCalibrationDialog::ePrimarySpeed),
              GroundSpeedCalibrationUnderWay(), GroundSpeedCalibrationFills()),
     OpenedBy("CKeltoValveCalibrationDialog", "CKeltoValveCalibrationDialog",
-             FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve), TypicalChannelDetails(),
+             FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve), ValveChannelAtWork(),
              ChannelDetailsFills()),
     OpenedBy("CLightbarSettingsDialog", "CLightbarSettingsDialog", &LightbarOfTheSteeredTractor),
     OpenedBy("CLiquidFlowCalibrationDialog", "CLiquidFlowCalibrationDialog",

@@ -134,8 +134,10 @@ void CNumberEdit::ShowValue()
 {
     if (m_integerMode)
         setText(QString::number(m_intValue));
-    else
+    else if (m_unitName.isEmpty())
         setText(CUnitsTranslation().FormatValue(m_value, EntryKind(), m_decimals));
+    else
+        setText(CUnitsTranslation().FormatValue(m_value, EntryKind(), m_decimals) + QLatin1Char(' ') + m_unitName);
 }
 
 void CNumberEdit::SetInt(int value)
@@ -177,6 +179,12 @@ void CNumberEdit::SetUnits(const CUnit& units)
 {
     m_units = units;
     m_unitsFixed = true;
+}
+
+void CNumberEdit::SetUnitName(const QString& name)
+{
+    m_unitName = name;
+    ShowValue();
 }
 
 void CNumberEdit::SetRange(double lower, double upper)

@@ -28,6 +28,9 @@ public:
     void SetValue(double value, const CUnit& units, int decimals);
     // Fixes the units: later SetValue calls keep them.
     void SetUnits(const CUnit& units);
+    // A unit name written after the number, for a setting the units
+    // converter has no unit for and whose form converts the value itself.
+    void SetUnitName(const QString& name);
     int GetInt() const;
     double GetValue() const;
 
@@ -80,6 +83,7 @@ private:
     double m_lower = -1e11;
     double m_upper = 1e11;
     QString m_keypadTitle;
+    QString m_unitName;
     bool m_changed = false;
     QString m_minusText;
     QString m_plusText;

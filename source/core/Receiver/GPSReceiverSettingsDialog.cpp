@@ -126,7 +126,7 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
     m_pCorrectionsLabel = Caption(page1, "correctionsLabel", QRect(23, 10, 160, 32));
     m_pCorrectionList = FormWidgets::Placed<QListWidget>(page1, "correctionList", QRect(20, 50, 208, 240));
     m_pCorrectionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pOptionsLabel = Caption(page1, "optionsLabel", QRect(236, 12, 180, 32));
+    m_pOptionsLabel = Caption(page1, "optionsLabel", QRect(236, 10, 180, 32));
     m_pNetIDLabel = Caption(page1, "rtkNetIDLabel", QRect(236, 52, 180, 40));
     m_pNetIDPlaceholder = FormWidgets::Placed<QLineEdit>(page1, "rtkNetIDEdit", QRect(236, 92, 180, 34));
     m_pAutoseed = PushButton(page1, "autoseedButton", QRect(240, 136, 176, 48), true);

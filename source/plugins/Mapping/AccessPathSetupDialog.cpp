@@ -75,7 +75,7 @@ void AccessPathSetupDialog::languageChange()
     m_pPeriodLabel->setText(tr("Swaths between access paths"));
     m_pWidthLabel->setText(tr("Path width"));
     m_pFirstGroupLabel->setText(tr("Swaths in first group"));
-    m_pLinePlaceLabel->setText(tr("ABs place in the first group\n(left to right)"));
+    m_pLinePlaceLabel->setText(tr("AB's place in the first group\n(left to right)"));
     m_pGuideToLabel->setText(tr("Provide Guidance to"));
     m_pGuideTo->setItemText(0, tr("Swaths"));
     m_pGuideTo->setItemText(1, tr("Access Paths"));

@@ -18,6 +18,7 @@
 #include "utilities/Unit.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
@@ -239,67 +240,62 @@ void CAccessorySensorSetupDialog::BuildSensorPages()
 
 void CAccessorySensorSetupDialog::BuildSpeedAndSwitchPages()
 {
-    // Nine rows and the precharge and flush line: a little closer than the
-    // other pages' rows, so that the last line stays on the page.
-    constexpr int kStep = 34;
-    int y = 34;
+    // The rows are built in the order they read; the sources decide which
+    // of them show, and StackGroundSpeedRows places those.
+    int y = 40;
     groundSpeedPage = Page("groundSpeedPage", "groundSpeedPageLabel", groundSpeedPageLabel);
-    auto* frame = new QFrame(groundSpeedPage);
-    frame->setObjectName("frame17");
-    frame->setGeometry(0, y - 2, 390, 6 * kStep + 4);
-    frame->lower();
+    groundSpeedSourceFrame = new QFrame(groundSpeedPage);
+    groundSpeedSourceFrame->setObjectName("frame17");
+    groundSpeedSourceFrame->lower();
     const QString speedTitle = Tr("Enter the ground speed constant");
     const QString manualTitle = Tr("Enter the manual ground speed");
-    RowLabel(groundSpeedPage, "groundSpeedSourceLabel", Tr("Primary Source"), y);
+    QLabel* sourceLabel = RowLabel(groundSpeedPage, "groundSpeedSourceLabel", Tr("Primary Source"), y);
     groundSpeedSourceComboBoxPrimary = RowCombo(groundSpeedPage, "groundSpeedSourceComboBoxPrimary", y, {});
-    primaryConstantLabel = RowLabel(groundSpeedPage, "primaryConstantLabel", Tr("Speed Constant"), y += kStep);
+    primaryConstantLabel = RowLabel(groundSpeedPage, "primaryConstantLabel", Tr("Speed Constant"), y);
     primaryConstantEdit =
         RowNumber(groundSpeedPage, "primaryConstantEdit", y, speedTitle, kUnitPulsesPer100Metres, 100.0, 25000.0, 0);
-    primaryManualSpeedLabel = RowLabel(groundSpeedPage, "primaryManualSpeedLabel", Tr("Manual Speed"), y += kStep);
+    primaryManualSpeedLabel = RowLabel(groundSpeedPage, "primaryManualSpeedLabel", Tr("Manual Speed"), y);
     primaryManualSpeedEdit =
         RowNumber(groundSpeedPage, "primaryManualSpeedEdit", y, manualTitle, kUnitKilometresPerHour, 0.0, 99.9);
-    groundSpeedBackupSourceLabel =
-        RowLabel(groundSpeedPage, "groundSpeedBackupSourceLabel", Tr("Backup Source"), y += kStep);
+    groundSpeedBackupSourceLabel = RowLabel(groundSpeedPage, "groundSpeedBackupSourceLabel", Tr("Backup Source"), y);
     groundSpeedSourceComboBoxSecond = RowCombo(groundSpeedPage, "groundSpeedSourceComboBoxSecond", y, {});
-    secondaryConstantLabel = RowLabel(groundSpeedPage, "secondaryConstantLabel", Tr("Speed Constant"), y += kStep);
+    secondaryConstantLabel = RowLabel(groundSpeedPage, "secondaryConstantLabel", Tr("Speed Constant"), y);
     secondaryConstantEdit =
         RowNumber(groundSpeedPage, "secondaryConstantEdit", y, speedTitle, kUnitPulsesPer100Metres, 100.0, 25000.0, 0);
-    secondaryManualSpeedLabel =
-        RowLabel(groundSpeedPage, "secondaryManualSpeedLabel", Tr("Manual Speed"), y += kStep);
+    secondaryManualSpeedLabel = RowLabel(groundSpeedPage, "secondaryManualSpeedLabel", Tr("Manual Speed"), y);
     secondaryManualSpeedEdit =
         RowNumber(groundSpeedPage, "secondaryManualSpeedEdit", y, manualTitle, kUnitKilometresPerHour, 0.0, 99.9);
-    groundSpeedShutOffSpeedLabel =
-        RowLabel(groundSpeedPage, "groundSpeedShutOffSpeedLabel", Tr("Shut Off Speed"), y += kStep + 4);
+    groundSpeedShutOffSpeedLabel = RowLabel(groundSpeedPage, "groundSpeedShutOffSpeedLabel", Tr("Shut Off Speed"), y);
     groundSpeedShutOffSpeedEdit = RowNumber(groundSpeedPage, "groundSpeedShutOffSpeedEdit", y,
                                             Tr("Enter shut off speed"), kUnitKilometresPerHour, 0.01, 99.99);
     groundSpeedMinimumOverrideLabel =
-        RowLabel(groundSpeedPage, "groundSpeedMinimumOverrideLabel", Tr("Minimum Override"), y += kStep);
+        RowLabel(groundSpeedPage, "groundSpeedMinimumOverrideLabel", Tr("Minimum Override"), y);
     groundSpeedMinimumOverrideEdit = RowNumber(groundSpeedPage, "groundSpeedMinimumOverrideEdit", y,
                                                Tr("Enter minimum override speed"), kUnitKilometresPerHour, 0.0, 99.9);
-    groundSpeedMonitorAlarmDelay =
-        RowLabel(groundSpeedPage, "groundSpeedMonitorAlarmDelay", Tr("Alarm Delay"), y += kStep);
+    groundSpeedMonitorAlarmDelay = RowLabel(groundSpeedPage, "groundSpeedMonitorAlarmDelay", Tr("Alarm Delay"), y);
     groundSpeedMonitorAlarmDelayEdit = RowNumber(groundSpeedPage, "groundSpeedMonitorAlarmDelayEdit", y,
                                                  Tr("Enter monitor alarm delay"), kUnitSeconds, 0.0, 99.0);
-    // Precharge and flush beside each other on the last line, their
-    // captions in small print to leave room for the speeds and each
-    // ending a few blanks before its field.
-    y += kStep;
-    QFont small = kFontHelvetica16;
-    small.setPixelSize(12);
-    prechargeSpeedLabel = setupform::Label(groundSpeedPage, "prechargeSpeedLabel", 0, y, 94, kRowH);
-    prechargeSpeedLabel->setFont(small);
-    prechargeSpeedLabel->setText(Tr("Precharge Speed"));
-    prechargeSpeedEdit = setupform::Number(groundSpeedPage, "prechargeSpeedEdit", 100, y, 100, kRowH,
-                                           Tr("Enter the precharge speed"));
-    prechargeSpeedEdit->SetUnits(kUnitKilometresPerHour);
-    prechargeSpeedEdit->SetRange(0.0, 99.9);
-    flushSpeedLabel = setupform::Label(groundSpeedPage, "flushSpeedLabel", 206, y, 72, kRowH);
-    flushSpeedLabel->setFont(small);
-    flushSpeedLabel->setText(Tr("Flush Speed"));
-    flushSpeedEdit =
-        setupform::Number(groundSpeedPage, "flushSpeedEdit", 280, y, 104, kRowH, Tr("Enter the flush speed"));
-    flushSpeedEdit->SetUnits(kUnitKilometresPerHour);
-    flushSpeedEdit->SetRange(0.1, 99.9);
+    prechargeSpeedLabel = RowLabel(groundSpeedPage, "prechargeSpeedLabel", Tr("Precharge Speed"), y);
+    prechargeSpeedEdit = RowNumber(groundSpeedPage, "prechargeSpeedEdit", y, Tr("Enter the precharge speed"),
+                                   kUnitKilometresPerHour, 0.0, 99.9);
+    flushSpeedLabel = RowLabel(groundSpeedPage, "flushSpeedLabel", Tr("Flush Speed"), y);
+    flushSpeedEdit = RowNumber(groundSpeedPage, "flushSpeedEdit", y, Tr("Enter the flush speed"),
+                               kUnitKilometresPerHour, 0.1, 99.9);
+    m_groundSpeedSourceRows = {{
+        {sourceLabel, groundSpeedSourceComboBoxPrimary},
+        {primaryConstantLabel, primaryConstantEdit},
+        {primaryManualSpeedLabel, primaryManualSpeedEdit},
+        {groundSpeedBackupSourceLabel, groundSpeedSourceComboBoxSecond},
+        {secondaryConstantLabel, secondaryConstantEdit},
+        {secondaryManualSpeedLabel, secondaryManualSpeedEdit},
+    }};
+    m_groundSpeedLimitRows = {{
+        {groundSpeedShutOffSpeedLabel, groundSpeedShutOffSpeedEdit},
+        {groundSpeedMinimumOverrideLabel, groundSpeedMinimumOverrideEdit},
+        {groundSpeedMonitorAlarmDelay, groundSpeedMonitorAlarmDelayEdit},
+        {prechargeSpeedLabel, prechargeSpeedEdit},
+        {flushSpeedLabel, flushSpeedEdit},
+    }};
 
     y = 40;
     externalSwitchesPage = Page("externalSwitchesPage", "externalSwitchPageLabel", externalSwitchPageLabel);
@@ -645,6 +641,18 @@ void CAccessorySensorSetupDialog::onGroundSpeedSourceChange()
              groundSpeedMinimumOverrideEdit, groundSpeedMonitorAlarmDelay, groundSpeedMonitorAlarmDelayEdit},
             sensorOrGps);
     ShowAll({prechargeSpeedLabel, prechargeSpeedEdit, flushSpeedLabel, flushSpeedEdit}, true);
+    StackGroundSpeedRows();
+}
+
+void CAccessorySensorSetupDialog::StackGroundSpeedRows()
+{
+    // The shown rows one under the other at the other pages' step, with no
+    // empty lines where the sources hide theirs; the source frame round the
+    // shown source rows.
+    constexpr int kTop = 40;
+    const int below = setupform::StackShownRows(m_groundSpeedSourceRows, kTop, kRowStep);
+    groundSpeedSourceFrame->setGeometry(0, kTop - 2, 390, below - kRowStep + kRowH - kTop + 4);
+    setupform::StackShownRows(m_groundSpeedLimitRows, below, kRowStep);
 }
 
 void CAccessorySensorSetupDialog::showExternalSwitchSettings(int index)

@@ -10,10 +10,14 @@
 
 #include "core/GUI/BaseDialog.h"
 
+#include <array>
+#include <utility>
+
 class CKelto;
 class CLineEditX;
 class CNumberEdit;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +66,7 @@ private:
     void showExternalSwitchSettings(int index);
     void BuildSensorPages();
     void BuildSpeedAndSwitchPages();
+    void StackGroundSpeedRows();
     QWidget* Page(const char* name, const char* headingName, QLabel*& heading);
     CLineEditX* Touch(QWidget* page, const char* placeholderName, int y, const char* prompt, int kind,
                       double lower, double upper);
@@ -139,6 +144,11 @@ private:
     CNumberEdit* prechargeSpeedEdit = nullptr;
     QLabel* flushSpeedLabel = nullptr;
     CNumberEdit* flushSpeedEdit = nullptr;
+    QFrame* groundSpeedSourceFrame = nullptr;
+    // Caption and field of each ground speed row, in reading order: the
+    // sources' rows, then the speed limits'.
+    std::array<std::pair<QWidget*, QWidget*>, 6> m_groundSpeedSourceRows{};
+    std::array<std::pair<QWidget*, QWidget*>, 5> m_groundSpeedLimitRows{};
 
     QWidget* externalSwitchesPage = nullptr;
     QLabel* externalSwitchPageLabel = nullptr;

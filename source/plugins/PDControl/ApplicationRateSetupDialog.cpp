@@ -76,6 +76,7 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     // Fields wide enough for the largest rate with its unit ("999999999.00
     // kg/ha"), still clear of the preset list.
     SRows rows{10, 195, 205, 176, 34, 40, top + 40};
+    m_rowsTop = rows.y;
     auto row = [this, &rows](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
                              const QString& title) { rows.Add(this, label, labelName, field, fieldName, title); };
     row(minRateLabel, "minRateLabel", minRateEdit, "minRateEdit", Tr("Minimum application rate"));
@@ -89,8 +90,15 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
         Tr("Enter maximum RPM"));
     row(densityLabel, "densityLabel", densityEdit, "densityEdit", Tr("Enter the product density"));
     row(spreaderConstantLabel, "spreaderConstantLabel", spreaderConstantEdit, "spreaderConstantEdit", QString());
-    spreaderConstantEdit->setFixedWidth(120);
-    spreaderConstantUnits = Label(this, "spreaderConstantUnits", rows.fieldX + 125, rows.y - rows.step, 60, rows.height);
+    m_rowStep = rows.step;
+    m_rows = {{{minRateLabel, minRateEdit},
+               {maxRateLabel, maxRateEdit},
+               {incDecLabel, incDecEdit},
+               {seedsPerRevOrRPMLabel, seedsPerRevOrRPMEdit},
+               {minRPMOrFlowLimitLabel, minRPMOrFlowLimitEdit},
+               {maxRPMOrFlowLimitLabel, maxRPMOrFlowLimitEdit},
+               {densityLabel, densityEdit},
+               {spreaderConstantLabel, spreaderConstantEdit}}};
 
     presetRatesLabel = Label(this, "presetRatesLabel", 395, top + 40, 235, 30);
     presetRatesList = new QListWidget(this);
@@ -150,8 +158,6 @@ void CApplicationRateSetupDialog::languageChange()
     minRPMOrFlowLimitLabel->setText(Tr("Min RPM/Flow Limit"));
     maxRPMOrFlowLimitLabel->setText(Tr("Max RPM/Flow Limit"));
     spreaderConstantLabel->setText(Tr("Spreader Const"));
-    // Until a material is set: the unit of the chosen system.
-    spreaderConstantUnits->setText(PreferenceAccess::UnitsSystem() == 0 ? TrGeneral("pul/L") : UnitNameAsShown(TrGeneral("pul/ft^3")));
     presetRatesLabel->setText(Tr("Preset Rate(s)"));
     addButton->setText(Tr("Add"));
     setDefaultButton->setText(Tr("Set Default"));
@@ -170,7 +176,11 @@ void CApplicationRateSetupDialog::init()
     densityEdit->SetUnits(kUnitKilogramsPerLitre);
     seedsPerRevOrRPMEdit->SetUnits(kUnitNone);
     spreaderConstantEdit->SetUnits(kUnitNone);
+    // The spreader constant is converted here, not by the field: the field
+    // writes the unit of the chosen system after the number, as the other
+    // fields write theirs.
     const QString perVolume = m_metric ? TrGeneral("pul/L") : UnitNameAsShown(TrGeneral("pul/ft^3"));
+    spreaderConstantEdit->SetUnitName(perVolume);
     spreaderConstantEdit->SetKeypadTitle(Tr("Enter spreader constant") + " (" + perVolume + ")");
     spreaderConstantEdit->SetRange(
         0.0, m_metric ? kSpreaderCeiling : kUnitPulsesPerLitre.Convert(kUnitPulsesPerCubicFoot, kSpreaderCeiling));
@@ -190,22 +200,22 @@ void CApplicationRateSetupDialog::setMaterial(ConfigItem* material)
     using setupform::ShowAll;
     const QString massWord = m_metric ? Tr("Kilogram") : Tr("Pound");
     const QString volumeWord = m_metric ? Tr("Litre") : Tr("Gallon");
-    spreaderConstantUnits->setText(m_metric ? TrGeneral("pul/L") : UnitNameAsShown(TrGeneral("pul/ft^3")));
-
     m_material = material;
     const QString name = CKeltoConfig::GetMaterialName(material);
     if (!name.isNull())
         materialNameLabel->setText(Tr("Material:") + " " + name.toHtmlEscaped());
-    ShowAll({spreaderConstantLabel, spreaderConstantEdit, spreaderConstantUnits}, false);
+    ShowAll({spreaderConstantLabel, spreaderConstantEdit}, false);
     m_materialType = CKeltoConfig::GetMaterialType(material);
 
     const int type = m_materialType;
     const bool granular = type == 2 || type == 3;
     ShowAll({seedsPerRevOrRPMLabel, seedsPerRevOrRPMEdit}, type == 0 || type == 2);
     ShowAll({densityLabel, densityEdit}, granular);
-    ShowAll({spreaderConstantLabel, spreaderConstantEdit, spreaderConstantUnits}, granular);
+    ShowAll({spreaderConstantLabel, spreaderConstantEdit}, granular);
     ShowAll({minRPMOrFlowLimitLabel, minRPMOrFlowLimitEdit, maxRPMOrFlowLimitLabel, maxRPMOrFlowLimitEdit},
             type != 4);
+    // The rows the type shows, one under the other.
+    setupform::StackShownRows(m_rows, m_rowsTop, m_rowStep);
     switch (type) {
     case 0:
         seedsPerRevOrRPMLabel->setText(Tr("Seeds per revolution"));

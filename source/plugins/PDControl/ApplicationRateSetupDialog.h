@@ -10,7 +10,9 @@
 
 #include "core/GUI/BaseDialog.h"
 
+#include <array>
 #include <climits>
+#include <utility>
 
 class CNumberEdit;
 class ConfigItem;
@@ -62,6 +64,11 @@ private:
     bool m_metric = true;
     // What loading showed, so that OK writes only what moved.
     double m_loaded[8] = {};
+    // Caption and field of each row, in reading order; the type's rows are
+    // stacked from the first row's y.
+    std::array<std::pair<QWidget*, QWidget*>, 8> m_rows{};
+    int m_rowsTop = 0;
+    int m_rowStep = 0;
 
     QLabel* materialNameLabel = nullptr;
     QLabel* minRateLabel = nullptr;
@@ -80,7 +87,6 @@ private:
     CNumberEdit* maxRPMOrFlowLimitEdit = nullptr;
     QLabel* spreaderConstantLabel = nullptr;
     CNumberEdit* spreaderConstantEdit = nullptr;
-    QLabel* spreaderConstantUnits = nullptr;
     QLabel* presetRatesLabel = nullptr;
     QListWidget* presetRatesList = nullptr;
     QPushButton* addButton = nullptr;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include <utility>
+
 namespace setupform {
 
 inline QLabel* Label(QWidget* parent, const char* name, int x, int y, int w, int h)
@@ -64,6 +66,26 @@ inline void ShowAll(std::initializer_list<QWidget*> widgets, bool shown)
 {
     for (QWidget* widget : widgets)
         widget->setVisible(shown);
+}
+
+// A caption and its field on one row.
+using SRow = std::pair<QWidget*, QWidget*>;
+
+// Places the rows whose field is shown one under the other from top, a step
+// apart, so that rows hidden for the case at hand leave no empty lines
+// between the shown ones. Gives the y under the last shown row's step.
+template <typename Rows>
+int StackShownRows(const Rows& rows, int top, int step)
+{
+    int y = top;
+    for (const SRow& row : rows) {
+        if (row.second->isHidden())
+            continue;
+        row.first->move(row.first->x(), y);
+        row.second->move(row.second->x(), y);
+        y += step;
+    }
+    return y;
 }
 
 } // namespace setupform

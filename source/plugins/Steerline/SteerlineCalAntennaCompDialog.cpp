@@ -34,19 +34,20 @@ CSteerlineCalAntennaCompDialog::CSteerlineCalAntennaCompDialog(QWidget* parent, 
     groupBox3 = new QGroupBox(this);
     groupBox3->setObjectName(QStringLiteral("groupBox3"));
     groupBox3->setGeometry(20, 50, 561, 130);
-    textLabel7 = CalibrationWidgets::Label(groupBox3, "textLabel7", 20, 20, 350, 30);
+    // Each caption centred on the line of its field or key.
+    textLabel7 = CalibrationWidgets::Label(groupBox3, "textLabel7", 20, 17, 350, 30);
     lineEditAntHeight = CalibrationWidgets::Placeholder(groupBox3, "lineEditAntHeight", 380, 14, 160, 36);
-    textLabel7_2 = CalibrationWidgets::Label(groupBox3, "textLabel7_2", 20, 80, 350, 30);
+    textLabel7_2 = CalibrationWidgets::Label(groupBox3, "textLabel7_2", 20, 77, 350, 30);
     lineEditAntForward = CalibrationWidgets::Placeholder(groupBox3, "lineEditAntForward", 380, 74, 160, 36);
     groupBox4 = new QGroupBox(this);
     groupBox4->setObjectName(QStringLiteral("groupBox4"));
     groupBox4->setGeometry(20, 190, 560, 200);
-    textLabel8 = CalibrationWidgets::Label(groupBox4, "textLabel8", 19, 30, 350, 21);
+    textLabel8 = CalibrationWidgets::Label(groupBox4, "textLabel8", 20, 22, 350, 30);
     lineEditRollOffset = CalibrationWidgets::Placeholder(groupBox4, "lineEditRollOffset", 380, 19, 160, 36);
-    textLabel2 = CalibrationWidgets::Label(groupBox4, "textLabel2", 20, 90, 350, 21);
+    textLabel2 = CalibrationWidgets::Label(groupBox4, "textLabel2", 20, 79, 350, 30);
     pushButtonRight = CalibrationWidgets::Button(groupBox4, "pushButtonRight", 380, 70);
     pushButtonRight->setCheckable(true);
-    textLabel2_2 = CalibrationWidgets::Label(groupBox4, "textLabel2_2", 20, 150, 350, 21);
+    textLabel2_2 = CalibrationWidgets::Label(groupBox4, "textLabel2_2", 20, 139, 350, 30);
     pushButtonLeft = CalibrationWidgets::Button(groupBox4, "pushButtonLeft", 380, 130);
     pushButtonLeft->setCheckable(true);
     pushButtonOK = CalibrationWidgets::Button(this, "pushButtonOK", 500, 420);

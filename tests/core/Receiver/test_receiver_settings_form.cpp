@@ -146,6 +146,8 @@ TEST_F(ReceiverSettingsFormTest, WidgetsSitWhereTheTableSaysWithTheirCaptionsAnd
         {"comboBoxStopBits", {270, 200, 120, 35}, nullptr, false},
         {"correctionsLabel", {23, 10, 160, 32}, "Corrections", true},
         {"correctionList", {20, 50, 208, 240}, nullptr, false},
+        // The two column headings on one line.
+        {"optionsLabel", {236, 10, 180, 32}, "Options", true},
         {"rtkNetIDLabel", {236, 52, 180, 40}, "RTK NetID", true},
         {"autoseedButton", {240, 136, 176, 48}, "Autoseed", false},
         {"sharedRadioButton", {240, 190, 176, 48}, "Shared Radio", false},

@@ -87,7 +87,7 @@ TEST_F(AccessPathFormTest, OpensOnTheLibraryValuesAndOkWritesTheEntryBack)
     EXPECT_EQ(form->LinePlaceField()->GetInt(), 1);
     EXPECT_EQ(form->GuideToBox()->currentText(), "Access Paths");
     EXPECT_EQ(form->findChild<QLabel*>("absInTheFirstGroupLabel")->text(),
-              "ABs place in the first group\n(left to right)");
+              "AB's place in the first group\n(left to right)");
     EXPECT_EQ(Ok()->geometry(), QRect(500, 420, 128, 48));
     EXPECT_TRUE(Ok()->isEnabled());
     EXPECT_FALSE(WhyShown());

@@ -12,12 +12,15 @@
 #include "plugins/PDControl/MaterialSetupDialog.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -196,8 +199,7 @@ TEST_F(RateForm, ImperialFiguresShowConvertedAndOnlyEditedOnesAreWritten)
     setPresets(material, {20}, 0);
     Open(material);
     EXPECT_EQ(Text(form.get(), "seedsPerRevOrRPMEdit"), "45");
-    EXPECT_EQ(Text(form.get(), "spreaderConstantEdit"), "2831.68");
-    EXPECT_EQ(Text(form.get(), "spreaderConstantUnits"), "pul/ft³");
+    EXPECT_EQ(Text(form.get(), "spreaderConstantEdit"), "2831.68 pul/ft³");
     EXPECT_TRUE(Field("densityEdit")->isVisibleTo(form.get()));
     // An OK without edits keeps the held figures exact.
     ClickOk();
@@ -210,6 +212,92 @@ TEST_F(RateForm, ImperialFiguresShowConvertedAndOnlyEditedOnesAreWritten)
     ClickOk();
     EXPECT_EQ(material->getInt("seeds_per_kilogram", -1), 97);
     EXPECT_DOUBLE_EQ(material->getDouble("spreader_constant", -1), 100.0);
+}
+
+// Whatever a material's type hides, the rows it shows stand one under the
+// other from the minimum rate down, a step apart, with no empty line.
+TEST_F(RateForm, TheRowsOfEachTypeStandOneUnderTheOther)
+{
+    struct SCase
+    {
+        int type;
+        std::vector<std::string> fields;
+    };
+    const std::vector<std::string> rates = {"minRateEdit", "maxRateEdit", "incDecEdit"};
+    auto with = [&rates](std::vector<std::string> more) {
+        more.insert(more.begin(), rates.begin(), rates.end());
+        return more;
+    };
+    const SCase cases[] = {
+        {0, with({"seedsPerRevOrRPMEdit", "minRPMOrFlowLimitEdit", "maxRPMOrFlowLimitEdit"})},
+        {1, with({"minRPMOrFlowLimitEdit", "maxRPMOrFlowLimitEdit"})},
+        {2, with({"seedsPerRevOrRPMEdit", "minRPMOrFlowLimitEdit", "maxRPMOrFlowLimitEdit", "densityEdit",
+                  "spreaderConstantEdit"})},
+        {3, with({"minRPMOrFlowLimitEdit", "maxRPMOrFlowLimitEdit", "densityEdit", "spreaderConstantEdit"})},
+        {4, rates},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        Open(addMaterial("Product", c.type));
+        std::vector<const CNumberEdit*> shown;
+        for (const CNumberEdit* field : form->findChildren<CNumberEdit*>())
+            if (field->isVisibleTo(form.get()))
+                shown.push_back(field);
+        std::sort(shown.begin(), shown.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+        std::vector<std::string> names;
+        for (const CNumberEdit* field : shown)
+            names.push_back(field->objectName().toStdString());
+        EXPECT_EQ(names, c.fields);
+        ASSERT_GE(shown.size(), 2u);
+        const int step = shown[1]->y() - shown[0]->y();
+        for (std::size_t row = 1; row < shown.size(); ++row) {
+            SCOPED_TRACE(names[row]);
+            EXPECT_EQ(shown[row]->y() - shown[row - 1]->y(), step) << "an empty line above";
+            // The caption on the field's line.
+            const std::string label = names[row].substr(0, names[row].size() - 4) + "Label";
+            EXPECT_EQ(W(form.get(), label.c_str())->y(), shown[row]->y());
+        }
+        form.reset();
+    }
+}
+
+// The spreader constant is a field like the density above it: as wide, in
+// its column, its unit inside after the number in either unit system, and
+// the keypad named in the same unit; nothing stands beside it.
+TEST_F(RateForm, TheSpreaderConstantCarriesItsUnitInAFieldAsWideAsTheOthers)
+{
+    struct SCase
+    {
+        int units;
+        const char* shown;
+        const char* unit;
+    };
+    const SCase cases[] = {
+        {0, "980.00 pul/L", "pul/L"},
+        {1, "27750.51 pul/ft³", "pul/ft³"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.unit);
+        SetUnitsSystem(c.units);
+        ConfigItem* material = addMaterial("Urea", 3);
+        material->setDouble("spreader_constant", 980.0);
+        Open(material);
+        const CNumberEdit* density = Field("densityEdit");
+        const CNumberEdit* spreader = Field("spreaderConstantEdit");
+        ASSERT_TRUE(spreader->isVisibleTo(form.get()));
+        EXPECT_EQ(spreader->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(spreader->x(), density->x());
+        EXPECT_EQ(spreader->width(), density->width());
+        EXPECT_LE(QFontMetrics(spreader->font()).horizontalAdvance(spreader->text()), spreader->contentsRect().width());
+        for (const QLabel* label : form->findChildren<QLabel*>())
+            if (label->isVisibleTo(form.get()) && label != spreader
+                && label->geometry().intersects(QRect(spreader->geometry().right(), spreader->y(), 640, spreader->height())))
+                ADD_FAILURE() << "beside the field: " << label->objectName().toStdString() << " \""
+                              << label->text().toStdString() << "\"";
+        ClickOk();
+        EXPECT_DOUBLE_EQ(material->getDouble("spreader_constant", -1), 980.0);
+        form.reset();
+    }
 }
 
 TEST_F(RateForm, AnAnhydrousMaterialShowsOnlyRatesStepAndPresets)

@@ -16,11 +16,14 @@
 #include "plugins/PDControl/RowSensorSetupDialog.h"
 
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -531,6 +534,81 @@ TEST_F(OtherSensorForm, GroundSpeedSourcesDecideTheFieldsAndTheConstantIsRounded
     EXPECT_EQ(Ground()->getInt("primary.speedSource", -1), 0);
     EXPECT_EQ(Ground()->getInt("primary.groundSpeedConstant", -1), 12346);
     EXPECT_EQ(Ground()->getInt("secondary.speedSource", -1), 255);
+}
+
+// The ground speed page reads as the other pages do, whichever sources hide
+// which rows: the shown rows one under the other from the page's first row
+// at the RPM page's step, no empty rows between them, each field in the
+// source's column and no wider, each caption in the page's caption font.
+TEST_F(OtherSensorForm, TheGroundSpeedPageStacksItsShownRowsInTheColumnOfTheOtherPages)
+{
+    struct SCase
+    {
+        const char* primary;
+        const char* backup; // null: the backup source is not offered
+        std::vector<std::string> fields;
+    };
+    const std::vector<std::string> tail = {"groundSpeedShutOffSpeedEdit", "groundSpeedMinimumOverrideEdit",
+                                           "groundSpeedMonitorAlarmDelayEdit", "prechargeSpeedEdit",
+                                           "flushSpeedEdit"};
+    auto with = [&tail](std::vector<std::string> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const SCase cases[] = {
+        {"Digital Freq", nullptr, with({"groundSpeedSourceComboBoxPrimary", "primaryConstantEdit"})},
+        {"GPS", "None", with({"groundSpeedSourceComboBoxPrimary", "groundSpeedSourceComboBoxSecond"})},
+        {"GPS", "User Manual",
+         with({"groundSpeedSourceComboBoxPrimary", "groundSpeedSourceComboBoxSecond", "secondaryManualSpeedEdit"})},
+        {"GPS", "Reluct Freq",
+         with({"groundSpeedSourceComboBoxPrimary", "groundSpeedSourceComboBoxSecond", "secondaryConstantEdit"})},
+        {"User Manual", nullptr,
+         {"groundSpeedSourceComboBoxPrimary", "primaryManualSpeedEdit", "prechargeSpeedEdit", "flushSpeedEdit"}},
+    };
+    AddModule(0, 1, 0);
+    Open();
+    Select("RPM Sensor 1");
+    const int top = W(form.get(), "rpmHighAlarmEdit")->y();
+    const int step = W(form.get(), "rpmLowAlarmEdit")->y() - top;
+    ASSERT_GT(step, 0);
+    Select("Ground Speed Sensor 1");
+    QWidget* page = W(form.get(), "groundSpeedPage");
+    const QWidget* column = W(form.get(), "groundSpeedSourceComboBoxPrimary");
+    const int captionPixels = QFontInfo(W(form.get(), "groundSpeedSourceLabel")->font()).pixelSize();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.primary) + " / " + (c.backup ? c.backup : "-"));
+        Choose("groundSpeedSourceComboBoxPrimary", c.primary);
+        if (c.backup)
+            Choose("groundSpeedSourceComboBoxSecond", c.backup);
+        // The page's number fields and drop-downs, shown ones, top down.
+        std::vector<QWidget*> shown;
+        for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden() && (qobject_cast<CNumberEdit*>(child) || qobject_cast<QComboBox*>(child)))
+                shown.push_back(child);
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        std::vector<std::string> names;
+        for (QWidget* field : shown)
+            names.push_back(field->objectName().toStdString());
+        EXPECT_EQ(names, c.fields);
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            const QWidget* field = shown[row];
+            SCOPED_TRACE(field->objectName().toStdString());
+            EXPECT_EQ(field->y(), top + static_cast<int>(row) * step) << "the rows above leave a gap or overlap";
+            EXPECT_EQ(field->x(), column->x());
+            EXPECT_LE(field->geometry().right(), column->geometry().right()) << "past the column above";
+            // Its caption: the label on its line, left of it.
+            const QLabel* caption = nullptr;
+            for (QLabel* label : page->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (!label->isHidden() && !qobject_cast<CNumberEdit*>(label) && label->y() == field->y()
+                    && label->geometry().right() < field->x())
+                    caption = label;
+            ASSERT_NE(caption, nullptr) << "no caption on the field's line";
+            EXPECT_EQ(caption->x(), 0);
+            EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), captionPixels) << caption->text().toStdString();
+            EXPECT_LE(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->width())
+                << caption->text().toStdString();
+        }
+    }
 }
 
 // Each switch's page starts its rows at the page's top, the first row shown

@@ -37,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -567,6 +569,31 @@ TEST_F(ValueFormTest, AntennaRollOffsetIsShownAsTwiceItsSizeWithItsSide)
             Click(form.findChild<QPushButton*>(c.press));
         EXPECT_EQ(RunAndPress(form, "pushButtonOK"), c.result);
         EXPECT_EQ(form.getRollOffset(), c.returned);
+    }
+}
+
+// Each caption of the antenna form reads on the line of the field or key it
+// names: its middle level with the control's, all starting at one x.
+TEST_F(ValueFormTest, AntennaCaptionsStandLevelWithTheirFieldsAndKeys)
+{
+    CSteerlineCalAntennaCompDialog form;
+    form.SetController(1);
+    ShowFrameless(&form);
+    const std::pair<const char*, const char*> rows[] = {
+        {"textLabel7", "lineEditAntHeight"}, {"textLabel7_2", "lineEditAntForward"},
+        {"textLabel8", "lineEditRollOffset"}, {"textLabel2", "pushButtonRight"},
+        {"textLabel2_2", "pushButtonLeft"},
+    };
+    const QLabel* first = Child<QLabel>(form, rows[0].first);
+    for (const auto& [captionName, controlName] : rows) {
+        SCOPED_TRACE(captionName);
+        const QLabel* caption = Child<QLabel>(form, captionName);
+        const QWidget* control = Child<QWidget>(form, controlName);
+        const int captionMiddle = caption->mapTo(&form, caption->rect().center()).y();
+        const int controlMiddle = control->mapTo(&form, control->rect().center()).y();
+        EXPECT_LE(std::abs(captionMiddle - controlMiddle), 1) << captionMiddle << " / " << controlMiddle;
+        EXPECT_EQ(caption->mapTo(&form, QPoint()).x(), first->mapTo(&form, QPoint()).x());
+        EXPECT_GE(caption->height(), caption->fontMetrics().height()) << "its glyphs cut";
     }
 }
 
