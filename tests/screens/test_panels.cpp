@@ -2002,6 +2002,8 @@ TEST_P(SteeringRunScreen, TheVehicleSetupReadsTheControllersModel)
         return layout(shown) << ValueFaults(shown) << OneCountFaults(shown) << MeasureWithoutUnitFaults(shown);
     };
     m_wholeCab = true;
+    // A display new to the tractor: the model it shows comes from the
+    // controller once connected.
     g_pPreferences->m_steerlineControllerVehicleModel.Set("Not Available");
     CProgramsConfigHost host;
     ASSERT_NO_FATAL_FAILURE(StartTheProgram(configuration, units));
@@ -2029,7 +2031,10 @@ TEST_P(SteeringRunScreen, TheVehicleSetupReadsTheControllersModel)
             Fail(FaultsOnEveryPage(form, m_checks));
             Fail(VehicleSetupFaults(*form, model));
             WritePicture(form, m_screen, unitsName);
-            GuiHarness::Click(form->findChild<QPushButton*>("okButton"));
+            if (QPushButton* ok = form->findChild<QPushButton*>("okButton"))
+                GuiHarness::Click(ok);
+            else
+                ADD_FAILURE() << "the vehicle setup has no OK";
         },
         "CVehicleSetup", ScaledTimeoutMs(20000));
     GuiHarness::Click(screen->GetSetupButton());
