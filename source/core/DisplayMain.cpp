@@ -381,6 +381,23 @@ void UninstallWindowServices()
     GuiServices::Uninstall();
 }
 
+void InstallConfigHost(CSystemConfigHost& host)
+{
+    host.runDisplaySetup = [] {
+        DisplaySetup form;
+        form.exec();
+    };
+    host.runPluginSelection = [] {
+        SelectPluginsDialog form(CSystem::getPluginManager());
+        form.exec();
+    };
+    host.runImplementEdit = [] {
+        EditImplement form;
+        form.exec();
+    };
+    ConfigHost::Install(&host);
+}
+
 void StartScreensAndSystem(CPelvanApplication& app, CRootWindow& root)
 {
     root.onHomeClick();
@@ -415,22 +432,8 @@ int RunDisplay(int argc, char** argv)
         app.setStyle(new CDisplayStyle());
 
         InstallWindowServices(app);
-        // The configuration screen and the steering setup page reach the
-        // plugins through it.
         CSystemConfigHost configHost;
-        configHost.runDisplaySetup = [] {
-            DisplaySetup form;
-            form.exec();
-        };
-        configHost.runPluginSelection = [] {
-            SelectPluginsDialog form(CSystem::getPluginManager());
-            form.exec();
-        };
-        configHost.runImplementEdit = [] {
-            EditImplement form;
-            form.exec();
-        };
-        ConfigHost::Install(&configHost);
+        InstallConfigHost(configHost);
         CModalWindowLog modalLog;
         app.installEventFilter(&modalLog);
         auto* root = new CRootWindow();

@@ -3,6 +3,7 @@
 
 class CPelvanApplication;
 class CRootWindow;
+class CSystemConfigHost;
 
 // The whole life of the display program: start-up, the event loop and the
 // orderly shut-down. Returns the program's exit code.
@@ -25,6 +26,13 @@ void InstallPrescriptionServices();
 // their removal.
 void InstallWindowServices(CPelvanApplication& app);
 void UninstallWindowServices();
+
+// The configuration host through which the configuration screen and the
+// steering setup page reach the plugins, given the system forms it opens
+// (display setup, plugin choice, implement editing) and installed, as the
+// program installs it before it makes its root window. The caller keeps the
+// host while the windows live, and installs none (null) before it goes.
+void InstallConfigHost(CSystemConfigHost& host);
 
 // What the program does once its root window and screens exist: shows the
 // home screen, defines the field files' record layouts, checks the settings'

@@ -18,6 +18,7 @@
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Field/FieldDirectory.h"
+#include "core/GUI/ConfigScreen.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/InfoItem.h"
@@ -35,6 +36,7 @@
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
+#include "core/SystemConfigHost.h"
 #include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GradeonPlugin.h"
@@ -71,9 +73,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -1602,6 +1606,75 @@ QStringList RunScreen::ImplementPlaceFaults(const CRootWindow& root, const SConf
     return faults;
 }
 
+// ---- the steering controller's vehicle setup, from the configuration screen ----
+// The configurations whose tractor has its steering controller.
+std::vector<SConfiguration> SteeringConfigurations()
+{
+    std::vector<SConfiguration> found;
+    for (const SConfiguration& configuration : kConfigurations)
+        if (configuration.steering)
+            found.push_back(configuration);
+    return found;
+}
+
+// The program's configuration host, given its forms and installed as the
+// program installs it before its root window, for as long as this lives.
+class CProgramsConfigHost
+{
+public:
+    CProgramsConfigHost() { InstallConfigHost(m_host); }
+    ~CProgramsConfigHost() { ConfigHost::Install(nullptr); }
+    CProgramsConfigHost(const CProgramsConfigHost&) = delete;
+    CProgramsConfigHost& operator=(const CProgramsConfigHost&) = delete;
+    CSystemConfigHost& Host() { return m_host; }
+
+private:
+    CSystemConfigHost m_host;
+};
+
+// The plugin's row of the configuration screen (by the name the list shows)
+// tapped as the driver taps it: selected once tapped.
+bool TapPluginRow(CConfigScreen& screen, const QString& name)
+{
+    QTreeWidget* list = screen.GetPluginList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (row->text(0) != name)
+            continue;
+        list->scrollToItem(row);
+        GuiHarness::Click(list->viewport(), list->visualItemRect(row).center());
+        GuiHarness::ProcessEvents(20);
+        return row->isSelected();
+    }
+    ADD_FAILURE() << "the configuration screen has no row " << name.toStdString();
+    return false;
+}
+
+// The vehicle controller's setup with its controller answering: the model
+// the controller runs as the current selection, no wait for the controller
+// in the port settings, and the steering settings shown, their keys and
+// the model's Edit ready to use.
+QStringList VehicleSetupFaults(const QWidget& form, const QString& model)
+{
+    QStringList faults;
+    const auto* selection = form.findChild<QLabel*>("selectionValue");
+    if (!selection || selection->text() != model)
+        faults << "the current selection reads \"" + (selection ? selection->text() : QString()) +
+                      "\", not the controller's model \"" + model + "\"";
+    const auto* status = form.findChild<QLabel*>("connectionStatusLabel");
+    if (status && !status->text().isEmpty())
+        faults << "the port settings read \"" + status->text() + "\" with the controller answering";
+    const auto* steering = form.findChild<QWidget*>("steeringGroup");
+    if (!steering || !steering->isVisibleTo(&form))
+        faults << QStringLiteral("the steering settings are hidden");
+    for (const char* name : {"editButton", "settingsButton", "tapButton"}) {
+        const auto* key = form.findChild<QPushButton*>(name);
+        if (!key || !key->isVisibleTo(&form) || !key->isEnabled())
+            faults << QString::fromLatin1(name) + " is not there to use with the controller answering";
+    }
+    return faults;
+}
+
 TEST_P(RunScreen, PanelsFitAt640x480)
 {
     const int units = std::get<1>(GetParam());
@@ -1911,6 +1984,65 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
     StopTheProgram();
 }
 
+// The steering controller's vehicle setup as the driver reaches it, the
+// controller answering on its port: the Config key, the steering plugin's
+// row of the configuration screen and its Setup (a dealer setting the
+// tractor up, in administration mode), with no field open. The form reads
+// the model the controller runs, which the display did not know before it
+// connected (not the implement's controller's), and is pictured.
+using SteeringRunScreen = RunScreen;
+
+TEST_P(SteeringRunScreen, TheVehicleSetupReadsTheControllersModel)
+{
+    const auto& [configuration, units] = GetParam();
+    const char* unitsName = UnitsName(units);
+    m_seen.clear();
+    m_screen = QString::fromStdString(configuration.name) + "-vehicle-setup";
+    m_checks = [layout = WithDisabledContrast(EveryCheck(units == 0))](QWidget* shown) {
+        return layout(shown) << ValueFaults(shown) << OneCountFaults(shown) << MeasureWithoutUnitFaults(shown);
+    };
+    m_wholeCab = true;
+    // A display new to the tractor: the model it shows comes from the
+    // controller once connected.
+    g_pPreferences->m_steerlineControllerVehicleModel.Set("Not Available");
+    CProgramsConfigHost host;
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram(configuration, units));
+    const int steering = TypeOf("Steerline");
+    EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return host.Host().IsSteeringConnected(steering); },
+                                         ScaledTimeoutMs(30000)))
+        << "the steering controller did not connect";
+
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    app->SetAdminMode(true);
+    GuiHarness::Key(m_root.get(), Qt::Key_F2);
+    CConfigScreen* screen = m_root->GetConfigScreen();
+    ASSERT_TRUE(screen && m_root->GetCurrentWindow() == screen) << "Config did not show the configuration screen";
+    ASSERT_TRUE(TapPluginRow(*screen, host.Host().PageName(steering, 0)));
+    ASSERT_TRUE(screen->GetSetupButton()->isEnabled()) << "Setup is not offered on the steering plugin's row";
+    bool opened = false;
+    GuiHarness::WhenModal(
+        [&](QWidget* form) {
+            opened = true;
+            // Its connection check once a second: the keys ready to use.
+            const QString model = QString::fromLatin1(ScreenRigs::CSteeringRig::kModel);
+            GuiHarness::ProcessUntil([&] { return VehicleSetupFaults(*form, model).isEmpty(); },
+                                     ScaledTimeoutMs(5000));
+            Fail(FaultsOnEveryPage(form, m_checks));
+            Fail(VehicleSetupFaults(*form, model));
+            WritePicture(form, m_screen, unitsName);
+            if (QPushButton* ok = form->findChild<QPushButton*>("okButton"))
+                GuiHarness::Click(ok);
+            else
+                ADD_FAILURE() << "the vehicle setup has no OK";
+        },
+        "CVehicleSetup", ScaledTimeoutMs(20000));
+    GuiHarness::Click(screen->GetSetupButton());
+    EXPECT_TRUE(opened) << "Setup did not open the vehicle setup";
+    app->SetAdminMode(false);
+    StopTheProgram();
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,
                          ::testing::Combine(::testing::ValuesIn(kConfigurations), ::testing::Values(0, 1)),
                          ConfigurationName);
@@ -1928,6 +2060,10 @@ std::vector<SConfiguration> LevellingConfigurations()
 
 INSTANTIATE_TEST_SUITE_P(Panels, LevellingRunScreen,
                          ::testing::Combine(::testing::ValuesIn(LevellingConfigurations()), ::testing::Values(0, 1)),
+                         ConfigurationName);
+
+INSTANTIATE_TEST_SUITE_P(Panels, SteeringRunScreen,
+                         ::testing::Combine(::testing::ValuesIn(SteeringConfigurations()), ::testing::Values(0, 1)),
                          ConfigurationName);
 
 } // namespace

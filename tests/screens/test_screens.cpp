@@ -33,7 +33,6 @@
 #include "core/GUI/VehicleFileForms.h"
 #include "core/GUI/VehicleForms.h"
 #include "core/GUI/VehicleProfiles.h"
-#include "core/GUI/VehicleSetup.h"
 #include "core/Receiver/GPSReceiverSettingsDialog.h"
 #include "core/Receiver/GPSStatusDialog.h"
 #include "core/Receiver/NMEAOutputSettingsDialog.h"
@@ -1020,19 +1019,9 @@ Fills TypicalChannelDetails()
     })};
 }
 
-// The vehicle's steering controller's setup as the steering plugin opens
-// it, and the vehicle edit it opens, the controller answering.
-std::unique_ptr<QWidget> VehicleSetupOfTheTractor()
-{
-    Steering();
-    auto form = std::make_unique<CVehicleSetup>(nullptr);
-    form->SetConfig(CSystem::getConfigRoot()->getItem("plugins.Steerline", true));
-    form->EnablePortSettings(true);
-    form->setSelectedVehicleModelString(QString::fromLatin1(ScreenRigs::CSteeringRig::kModel));
-    form->SetController(eSteeringPurposeVehicle);
-    return form;
-}
-
+// The vehicle edit the vehicle controller's setup opens, the controller
+// answering. (The setup itself is pictured where the driver reaches it, on
+// the running display with its steering controller: the panels walk.)
 std::unique_ptr<QWidget> EditVehicleOfTheTractor()
 {
     Steering();
@@ -3062,7 +3051,6 @@ const SScreen kScreens[] = {
                                     }),
                                     &DetailsPageReadings, "sensor readings")}}),
     VehicleSettingsAsTheDriverSetThem(),
-    {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     {"CVRNalveFlowCalibration", &OnTheBoomController<CVRNalveFlowCalibration>, {}},
     {"CVRNalvePressureCalibration", &OnTheBoomController<CVRNalvePressureCalibration>, {}},
     {"CVRNalveSetup", &SprayerSetupOnItsController, {}},
