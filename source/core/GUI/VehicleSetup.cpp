@@ -55,13 +55,15 @@ CVehicleSetup::CVehicleSetup(QWidget* mainWidget)
 
     m_pVehicleGroup = Group(this, tr("Vehicle Settings"), "vehicleGroup", QRect(32, 170, 576, 100));
     m_pSelectionLabel = Label(m_pVehicleGroup, tr("Current Selection:"), "selectionLabel", QRect(16, 48, 168, 20));
-    m_pSelectionValue = Label(m_pVehicleGroup, QString(), "selectionValue", QRect(200, 48, 268, 20));
+    // The model's name ends 8 px before the Edit key beside it.
+    m_pSelectionValue = Label(m_pVehicleGroup, QString(), "selectionValue", QRect(200, 48, 176, 20));
     // The caption and the model's name on one line, each as tall as its
     // font's line.
     FormWidgets::TallEnough(m_pSelectionLabel);
     FormWidgets::TallEnough(m_pSelectionValue);
     // The model name comes from a profile or the controller: text, never markup.
     m_pSelectionValue->setTextFormat(Qt::PlainText);
+    m_selectionFont = m_pSelectionValue->font();
     m_pEditButton = Button(m_pVehicleGroup, tr("Edit..."), "editButton", QRect(384, 32, 128, 48));
 
     m_pSteeringGroup = Group(this, tr("Steerline Settings"), "steeringGroup", QRect(32, 290, 576, 100));
@@ -80,9 +82,9 @@ CVehicleSetup::CVehicleSetup(QWidget* mainWidget)
     m_pConnectionTimer->start(kConnectionCheckMs);
 
     if (IsSteeringActive() && g_pPreferences)
-        m_pSelectionValue->setText(ModelOf(g_pPreferences->m_steerlineControllerVehicleModel));
+        ShowSelection(ModelOf(g_pPreferences->m_steerlineControllerVehicleModel));
     else
-        m_pSelectionValue->setText(tr("Manual Steering"));
+        ShowSelection(tr("Manual Steering"));
 }
 
 bool CVehicleSetup::IsSteeringActive()
@@ -111,7 +113,7 @@ void CVehicleSetup::SetController(int controller)
     if (!IsSteeringActive())
         Assert("CSystem::isActive(eSteerlinePlugin)", 315);
     m_nController = controller;
-    m_pSelectionValue->setText(ControllerModel());
+    ShowSelection(ControllerModel());
     const QString prefix = IsVehicleController() ? tr("Vehicle Controller") : tr("Implement Controller");
     const QString title = prefix + " " + tr("Setup");
     SetTitle(title);
@@ -156,19 +158,25 @@ void CVehicleSetup::onTimerCheckConnection()
 void CVehicleSetup::showEvent(QShowEvent* event)
 {
     if (!IsVehicleController())
-        m_pSelectionValue->setText(ControllerModel());
+        ShowSelection(ControllerModel());
     else if (IsSteeringActive())
-        m_pSelectionValue->setText(ControllerModel());
+        ShowSelection(ControllerModel());
     else
-        m_pSelectionValue->setText(tr("Manual Steering"));
+        ShowSelection(tr("Manual Steering"));
     m_pVehicleGroup->show();
     m_pSteeringGroup->setVisible(!g_pPreferences || g_pPreferences->m_steerline.Get());
     CBaseDialog::showEvent(event);
 }
 
+void CVehicleSetup::ShowSelection(const QString& model)
+{
+    // A long name in a smaller font, cut only where even that is too wide.
+    FormWidgets::FitText(m_pSelectionValue, model, m_selectionFont);
+}
+
 void CVehicleSetup::setSelectedVehicleModelString(const QString& model)
 {
-    m_pSelectionValue->setText(model);
+    ShowSelection(model);
 }
 
 void CVehicleSetup::onSettingsClick()
@@ -195,9 +203,9 @@ void CVehicleSetup::onEditVehicleClick()
     form.SetControllerType(m_nController);
     const int result = form.exec();
     if (!IsVehicleController() || IsSteeringActive())
-        m_pSelectionValue->setText(ControllerModel());
+        ShowSelection(ControllerModel());
     else
-        m_pSelectionValue->setText(tr("Manual Steering"));
+        ShowSelection(tr("Manual Steering"));
     if (result != 1)
         return;
     Publish(MakeThreadedMessage<SSingleIntCommandMessage>(kSteeringInfoMessage, kVehicleChosenCommand, m_nController));

@@ -11,6 +11,8 @@
 
 #include "core/GUI/BaseDialog.h"
 
+#include <QFont>
+
 class ConfigItem;
 class QComboBox;
 class QGroupBox;
@@ -62,6 +64,8 @@ private:
     // The model preference of this page's controller.
     QString ControllerModel() const;
     static bool IsSteeringActive();
+    // Shows the model's name in the room beside the Edit key.
+    void ShowSelection(const QString& model);
 
     QPushButton* m_pEditButton;
     QPushButton* m_pSettingsButton;
@@ -69,6 +73,7 @@ private:
     QPushButton* m_pTAPButton;
     QLabel* m_pSelectionValue;
     QLabel* m_pSelectionLabel;
+    QFont m_selectionFont;
     QLabel* m_pPortLabel;
     QGroupBox* m_pPortGroup;
     QGroupBox* m_pVehicleGroup;

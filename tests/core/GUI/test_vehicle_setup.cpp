@@ -10,6 +10,7 @@
 #include "TestTime.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -179,4 +180,34 @@ TEST_F(VehicleSetupTest, SettingsFollowTheRootWindowsSensorFlags)
         "CVehicleSettingsDialog");
     setup.onSettingsClick();
     EXPECT_TRUE(seen);
+}
+
+// A model's name stands left of the Edit key, whole in a smaller font where
+// it is long, and cut at its end only where even that is too wide.
+TEST_F(VehicleSetupTest, TheModelsNameStandsLeftOfTheEditKey)
+{
+    struct Case
+    {
+        const char* model;
+        bool whole;
+    };
+    const Case cases[] = {{"Row crop 240", true},
+                          {"Row crop 240 with front duals", true},
+                          {"Row crop 240 with front duals and a rear three-point hitch", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        preferences.m_steerlineControllerVehicleModel.Set(c.model);
+        CVehicleSetup& setup = Make(1);
+        const QLabel* value = setup.GetSelectionValue();
+        const QPushButton* edit = setup.GetEditButton();
+        EXPECT_LE(value->geometry().right(), edit->geometry().left() - 8) << "the name runs under the Edit key";
+        const QString shown = value->text();
+        EXPECT_LE(QFontMetrics(value->font()).horizontalAdvance(shown), value->contentsRect().width());
+        if (c.whole) {
+            EXPECT_EQ(shown, c.model);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(QString::fromLatin1(c.model).startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+    }
 }
