@@ -1742,7 +1742,14 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         << "the B key does not offer A+ once A is set";
     for (double ahead = -85.0; ahead <= -20.0; ahead += 5.0)
         drive(ahead);
-    ASSERT_NO_FATAL_FAILURE(tap("Set B", [](QAbstractButton* key) { return key->isEnabled() && Plain(key->text()) == "Set B"; }));
+    // Set B once the key offers it with the receiver's next fixes too (it
+    // offers A+ until the guidance has the vehicle far enough from A).
+    int offered = 0;
+    ASSERT_NO_FATAL_FAILURE(tap("Set B", [&](QAbstractButton* key) {
+        drive(-20.0);
+        offered = key->isEnabled() && Plain(key->text()) == "Set B" ? offered + 1 : 0;
+        return offered >= 3;
+    }));
     ASSERT_NO_FATAL_FAILURE(tap("Done", enabled));
     for (CIconTabButton* tab : working)
         if (!tab->isChecked())
