@@ -145,7 +145,8 @@ const SConfiguration kConfigurations[] = {
      {"Implement Guidance", "Serial Rate Control"},
      false,
      false,
-     {{"Implement Guidance", 0}}},
+     {{"Implement Guidance", 0}},
+     "Front fold bar 48 row"},
     {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true, false, {}, "Air seeder"},
 };
 
