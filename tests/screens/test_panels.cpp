@@ -18,6 +18,7 @@
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Field/FieldDirectory.h"
+#include "core/GUI/EngageButton.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/InfoItem.h"
@@ -1755,8 +1756,24 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
     for (CIconTabButton* tab : working)
         if (!tab->isChecked())
             tab->click();
-    for (double ahead = -15.0; ahead < 0.0; ahead += 5.0)
-        drive(ahead);
+    // On to the work: the steering's engage key comes back five seconds
+    // after a new line (red until then).
+    auto engageBack = [&root] {
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+            if (auto* engage = dynamic_cast<CEngageButton*>(button);
+                engage && engage->isVisibleTo(&root) && !engage->IsAvailable())
+                return false;
+        return true;
+    };
+    double ahead = -15.0;
+    EXPECT_TRUE(GuiHarness::ProcessUntil(
+        [&] {
+            ahead = std::min(ahead + 0.25, -0.5);
+            drive(ahead);
+            return engageBack();
+        },
+        ScaledTimeoutMs(20000)))
+        << "the engage key did not come back after the line";
     m_lineSet = true;
 }
 
