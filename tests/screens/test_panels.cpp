@@ -19,6 +19,7 @@
 #include "core/Forms/DisplaySetup.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/GUI/ConfigScreen.h"
+#include "core/GUI/EngageButton.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/InfoItem.h"
@@ -42,6 +43,8 @@
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapTransform.h"
+#include "core/GUI/Map/MapWidget.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
@@ -85,7 +88,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -143,7 +148,8 @@ const SConfiguration kConfigurations[] = {
      {"Implement Guidance", "Serial Rate Control"},
      false,
      false,
-     {{"Implement Guidance", 0}}},
+     {{"Implement Guidance", 0}},
+     "Front fold bar 48 row"},
     {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true, false, {}, "Air seeder"},
 };
 
@@ -234,6 +240,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     // (the channel's info table, the row sensors' overview).
     {"ProductControl-run", "cut by its room of rows 1 to 17 (17 high, its font's line 23)",
      "the label table's rows, fixed by the table's height"},
+    {"ProductControl-run", "cut by its room of rows 1 to 18 (18 high, its font's line 23)",
+     "the label table's rows, fixed by the table's height"},
     {"ProductControl-run-paused", "cut by its room of rows 1 to 18 (18 high, its font's line 23)",
      "the label table's rows, fixed by the table's height"},
     // The channel's target rate, the set point the driver steps with the
@@ -285,6 +293,8 @@ SGPSData AtWork()
 {
     SGPSData fix = TypicalFix();
     fix.m_NMEAQuality = 4; // GGA: RTK fixed
+    // As the guidance grades an RTK fix.
+    fix.m_QualityLevel = eGPSLevelGood;
     return fix;
 }
 // The vehicle's cross-track error at work, twelve centimetres left of the
@@ -1000,6 +1010,10 @@ protected:
         HitchTheImplement(configuration);
         ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, root));
         m_screen = name + "-run";
+        // The first fix in the field, at the work: the field's plane takes
+        // its origin from it (a field whose first line lies more than 500 m
+        // from it asks to be opened again).
+        GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
 
         // The run screen with every quality of fix, at the field's height
         // and at the longest, on the guidance line.
@@ -1011,6 +1025,11 @@ protected:
             }
         }
         Fail(TabFaults(root));
+        // The A-B line the driver sets on the way to the work, as the
+        // mapping toolbar sets it.
+        if (VisibleKey(root, "Swaths ...")) {
+            ASSERT_NO_FATAL_FAILURE(DriverSetsTheLine(root, configuration));
+        }
         // Levelling: the blades at work on the field's design.
         if (CSystem::isActive(TypeOf("Gradeon"))) {
             ASSERT_NO_FATAL_FAILURE(BladesOnTheFieldsPlane());
@@ -1020,6 +1039,17 @@ protected:
         GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
         Fail(GPSPanelReadingFaults(root, configuration, AtWork()));
         Fail(ImplementPlaceFaults(root, configuration));
+        // (The map draws the line the guidance makes of it with the next
+        // fixes, which come as the receiver gives them.)
+        if (m_lineSet) {
+            GuiHarness::ProcessUntil(
+                [&] {
+                    GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
+                    return GuidanceLineFaults(root).isEmpty();
+                },
+                ScaledTimeoutMs(5000));
+            Fail(GuidanceLineFaults(root));
+        }
         // The rate controller's readings have come to its panel.
         GuiHarness::ProcessUntil([&root] { return RatePanelFaults(root).isEmpty(); }, ScaledTimeoutMs(10000));
         Fail(RatePanelFaults(root));
@@ -1157,18 +1187,23 @@ protected:
         EXPECT_TRUE(attributes) << "the event attributes did not open";
 
         // Paused, as the driver pauses at the line (the guidance page of
-        // the mapping toolbar), and on again.
+        // the mapping toolbar) and drives on to refill, and on again.
         if (QAbstractButton* pause = VisiblePause(root)) {
             m_screen = name + "-run-paused";
+            GuiHarness::PublishAndProcess(RigRecord(configuration, AtWork(), kWorkingCrossTrack), 100);
             GuiHarness::Click(pause);
             GuiHarness::ProcessUntil([pause] { return Plain(pause->text()) != QLatin1String("Pause"); },
                                      ScaledTimeoutMs(5000));
+            DriveOnAfterThePause(root, configuration);
+            Fail(PauseIconFaults(root));
             GuiHarness::ProcessEvents(50);
             Fail(FaultsOnEveryPage(&root, m_checks));
             Fail(PagesOffTheirTabs(root));
             WritePicture(&root, name + "-run-paused", unitsName);
             GuiHarness::CloseModals();
             GuiHarness::Click(pause);
+            if (m_boomController)
+                m_boomController->SwitchMasterOn(true);
             GuiHarness::ProcessEvents(50);
         }
     }
@@ -1280,7 +1315,7 @@ protected:
     // The pages holding a widget raised as the driver raises them: a tab
     // panel's page by a tap on its tab (the tab then highlighted with it),
     // any other page by its stack.
-    static void RaiseItsPages(QWidget* widget, QWidget& root)
+    static void RaiseItsPages(QWidget* widget, QWidget& root, bool otherPagesToo = true)
     {
         for (QWidget* up = widget->parentWidget(); up && up != &root; up = up->parentWidget())
             if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget())) {
@@ -1290,17 +1325,29 @@ protected:
                         tab = tabs->Tab(stack->indexOf(up));
                 if (tab)
                     tab->click();
-                else
+                else if (otherPagesToo)
                     stack->setCurrentWidget(up);
             }
         GuiHarness::ProcessEvents(20);
     }
 
     // The mapping toolbar's Pause, on its guidance page (shown for it).
-    static QAbstractButton* VisiblePause(CRootWindow& root)
+    static QAbstractButton* VisiblePause(CRootWindow& root) { return VisibleKey(root, "Pause"); }
+    // The run screen's key of the caption (its lines joined by a space),
+    // its page shown for it.
+    static QAbstractButton* VisibleKey(CRootWindow& root, const char* caption)
     {
+        // The key on the toolbar's page shown, its tab tapped (a toolbar's
+        // page is the plugin's to raise).
         for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
-            if (Plain(button->text()) != QLatin1String("Pause"))
+            if (Plain(button->text()).replace('\n', ' ') != QLatin1String(caption))
+                continue;
+            RaiseItsPages(button, root, false);
+            if (button->isVisibleTo(&root))
+                return button;
+        }
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+            if (Plain(button->text()).replace('\n', ' ') != QLatin1String(caption))
                 continue;
             // A tab's page raised by a tap on its tab, as the driver raises
             // it (the tab highlighted with it); the toolbar's own pages as
@@ -1422,6 +1469,12 @@ protected:
     static void HitchTheImplement(const SConfiguration& configuration);
     static QStringList ImplementPlaceFaults(const CRootWindow& root, const SConfiguration& configuration);
     static void AttributesAsTheDriverEnteredThem();
+    static SGPSData OnTheWay(double ahead, double right);
+    void DriverSetsTheLine(CRootWindow& root, const SConfiguration& configuration);
+    static const CMapView2D* RunMapDrawn(const CRootWindow& root);
+    static QStringList GuidanceLineFaults(const CRootWindow& root);
+    void DriveOnAfterThePause(const CRootWindow& root, const SConfiguration& configuration);
+    static QStringList PauseIconFaults(const CRootWindow& root);
 
     static int TypeOf(const char* pluginName)
     {
@@ -1462,6 +1515,8 @@ protected:
     int m_benchFixes = 0;
     // The blades' receivers give the guidance their fixes too.
     bool m_bladeReceiverGivesFixes = false;
+    // The driver has set the A-B line the vehicle works on.
+    bool m_lineSet = false;
 };
 
 // The field's features and event attributes as a driver's card has them.
@@ -1673,6 +1728,202 @@ QStringList VehicleSetupFaults(const QWidget& form, const QString& model)
             faults << QString::fromLatin1(name) + " is not there to use with the controller answering";
     }
     return faults;
+}
+
+// The A-B line the driver sets and works on, and the pause the driver drives on from.
+// How far the driver drives on after pausing, to refill (metres).
+constexpr double kDrivenOnAfterThePause = 25.0;
+
+// The at-work fix moved so many metres ahead along its heading (behind:
+// negative), at the cross-track error from the driver's A-B line (metres,
+// negative to the left): the line runs along the heading through the
+// point right of the working fix by its error.
+SGPSData RunScreen::OnTheWay(double ahead, double crossTrack)
+{
+    const SGPSData fix = AtWork();
+    const double right = crossTrack - kWorkingCrossTrack;
+    const double north = ahead * std::cos(fix.m_Heading) - right * std::sin(fix.m_Heading);
+    const double east = ahead * std::sin(fix.m_Heading) + right * std::cos(fix.m_Heading);
+    return ReceiverOff(fix, {north, east});
+}
+
+// Swaths ... as the driver taps it, a new straight line on its form, then
+// Set A, 70 m on along the way to the work Set B, and Done: the line the
+// vehicle then works on, 12 cm left of it.
+void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& configuration)
+{
+    bool chosen = false;
+    GuiHarness::WhenModal(
+        [&chosen](QWidget* form) {
+            auto* straight = form->findChild<QPushButton*>("btnStraight");
+            auto* newSwath = form->findChild<QPushButton*>("btnNewSwath");
+            if (!straight || !newSwath)
+                return;
+            GuiHarness::Click(straight);
+            chosen = true;
+            GuiHarness::Click(newSwath);
+        },
+        "CSwathSetup", ScaledTimeoutMs(10000));
+    // The side pages the driver works with, to go back to after.
+    std::vector<CIconTabButton*> working;
+    for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>())
+        for (int id = 0; id < tabs->TabCount(); ++id)
+            if (CIconTabButton* tab = tabs->Tab(id); tab && tab->isChecked() && tab->isVisibleTo(&root))
+                working.push_back(tab);
+    QAbstractButton* swaths = VisibleKey(root, "Swaths ...");
+    ASSERT_NE(swaths, nullptr);
+    GuiHarness::Click(swaths);
+    ASSERT_TRUE(chosen) << "the swath form did not open on Swaths ...";
+    auto drive = [&](double ahead) {
+        GuiHarness::PublishAndProcess(RigRecord(configuration, OnTheWay(ahead, 0.0), 0.0), 50);
+    };
+    auto tap = [&](const char* caption, const std::function<bool(QAbstractButton*)>& ready) {
+        QAbstractButton* key = VisibleKey(root, caption);
+        ASSERT_NE(key, nullptr) << "no key \"" << caption << "\" on the run screen";
+        EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return ready(key); }, ScaledTimeoutMs(5000)))
+            << "\"" << caption << "\" is not ready";
+        GuiHarness::Click(key);
+        GuiHarness::ProcessEvents(50);
+    };
+    auto enabled = [](QAbstractButton* key) { return key->isEnabled(); };
+    drive(-95.0);
+    drive(-90.0);
+    ASSERT_NO_FATAL_FAILURE(tap("Set A", enabled));
+    // The B key offers A+ until the vehicle is far enough from A.
+    EXPECT_TRUE(GuiHarness::ProcessUntil(
+        [&] {
+            QAbstractButton* aPlus = VisibleKey(root, "Use A+");
+            return aPlus && aPlus->isEnabled();
+        },
+        ScaledTimeoutMs(5000)))
+        << "the B key does not offer A+ once A is set";
+    for (double ahead = -85.0; ahead <= -20.0; ahead += 5.0)
+        drive(ahead);
+    // Set B once the key offers it with the receiver's next fixes too (it
+    // offers A+ until the guidance has the vehicle far enough from A).
+    int offered = 0;
+    ASSERT_NO_FATAL_FAILURE(tap("Set B", [&](QAbstractButton* key) {
+        drive(-20.0);
+        offered = key->isEnabled() && Plain(key->text()) == "Set B" ? offered + 1 : 0;
+        return offered >= 3;
+    }));
+    ASSERT_NO_FATAL_FAILURE(tap("Done", enabled));
+    for (CIconTabButton* tab : working)
+        if (!tab->isChecked())
+            tab->click();
+    // On to the work: the steering's engage key comes back five seconds
+    // after a new line (red until then).
+    auto engageBack = [&root] {
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+            if (auto* engage = dynamic_cast<CEngageButton*>(button);
+                engage && engage->isVisibleTo(&root) && !engage->IsAvailable())
+                return false;
+        return true;
+    };
+    double ahead = -15.0;
+    EXPECT_TRUE(GuiHarness::ProcessUntil(
+        [&] {
+            ahead = std::min(ahead + 0.25, -0.5);
+            drive(ahead);
+            return engageBack();
+        },
+        ScaledTimeoutMs(20000)))
+        << "the engage key did not come back after the line";
+    m_lineSet = true;
+}
+
+// The run screen's top-down map once its frame is drawn (none without it).
+const CMapView2D* RunScreen::RunMapDrawn(const CRootWindow& root)
+{
+    const CRunScreen* run = root.GetRunScreen();
+    const IRunScreenMap* map = run ? run->GetMainMap() : nullptr;
+    const CMapView2D* view = map ? map->TopDownView() : nullptr;
+    CMapWidget* widget = view ? view->MapWidget() : nullptr;
+    if (!widget)
+        return nullptr;
+    widget->WaitForFrame();
+    return view;
+}
+
+// The current guidance line on the run screen's top-down map where the
+// driver set it: red through the points of the line ahead of the vehicle
+// and behind it (its direction), and not across the vehicle's way to
+// either side of it: within a pixel of where it lies, 12 cm right of the
+// vehicle's antenna (half a pixel at the map's scale).
+QStringList RunScreen::GuidanceLineFaults(const CRootWindow& root)
+{
+    const CMapView2D* view = RunMapDrawn(root);
+    if (!view)
+        return {QStringLiteral("no top-down map on the run screen")};
+    const QImage picture = view->MapWidget()->grab().toImage();
+    const CMapTransform transform = view->FrameTransform();
+    const ENUPoint vehicle = view->VehiclePosition();
+    const double heading = view->VehicleHeading();
+    const double right = -kWorkingCrossTrack;
+    // Red within a pixel of the point so far ahead and right of the vehicle.
+    auto redAt = [&](double ahead, double side) {
+        int x = 0;
+        int y = 0;
+        transform.WorldToScreen(vehicle.east + ahead * std::sin(heading) + side * std::cos(heading),
+                                vehicle.north + ahead * std::cos(heading) - side * std::sin(heading), x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (picture.rect().contains(x + dx, y + dy)) {
+                    const QRgb pixel = picture.pixel(x + dx, y + dy);
+                    if (qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60)
+                        return true;
+                }
+        return false;
+    };
+    QStringList faults;
+    for (const double ahead : {-40.0, -25.0, 25.0, 40.0})
+        if (!redAt(ahead, right))
+            faults << QStringLiteral("the guidance line is not drawn %1 m %2 the vehicle on its way")
+                          .arg(std::fabs(ahead))
+                          .arg(ahead < 0.0 ? "behind" : "ahead of");
+    for (const double side : {-30.0, 30.0})
+        if (redAt(0.0, side))
+            faults << QStringLiteral("a red line crosses the vehicle's way %1 m to its %2")
+                          .arg(std::fabs(side))
+                          .arg(side < 0.0 ? "left" : "right");
+    return faults;
+}
+
+// On along the line from the pause, at the working error, to refill,
+// the receiver giving its fixes there until the map shows the pause icon.
+void RunScreen::DriveOnAfterThePause(const CRootWindow& root, const SConfiguration& configuration)
+{
+    // (The sprayer's boom off on the way, as the driver switches it.)
+    if (m_boomController)
+        m_boomController->SwitchMasterOn(false);
+    auto drive = [&](double ahead) {
+        GuiHarness::PublishAndProcess(RigRecord(configuration, OnTheWay(ahead, kWorkingCrossTrack), kWorkingCrossTrack),
+                                      100);
+    };
+    for (double ahead = 5.0; ahead < kDrivenOnAfterThePause; ahead += 5.0)
+        drive(ahead);
+    GuiHarness::ProcessUntil(
+        [&] {
+            drive(kDrivenOnAfterThePause);
+            return PauseIconFaults(root).isEmpty();
+        },
+        ScaledTimeoutMs(5000));
+}
+
+// The pause icon where the driver paused, on the map and clear of the
+// vehicle that has driven on from it.
+QStringList RunScreen::PauseIconFaults(const CRootWindow& root)
+{
+    const CMapView2D* view = RunMapDrawn(root);
+    if (!view)
+        return {QStringLiteral("no top-down map on the run screen")};
+    const CMapView2D::SDrawnMarks marks = view->DrawnMarks();
+    const QRect pause = marks.pause.intersected(view->MapWidget()->rect());
+    if (pause.isEmpty())
+        return {QStringLiteral("no pause icon on the map")};
+    if (pause.intersects(marks.vehicle))
+        return {QStringLiteral("the pause icon lies under the vehicle")};
+    return {};
 }
 
 TEST_P(RunScreen, PanelsFitAt640x480)
