@@ -151,9 +151,9 @@ CCoverageHistory::SOpenVisit OpenVisitOf(const QString& eventFolder, const QDate
 // it: the strip carries on the driving of the one before, so its rate,
 // material, swath, height and quality are that row's; it closed at the fix
 // of the last coverage write the history kept for this visit (its whole
-// second, as the closings are kept), else when the one before closed. With
-// no row before and no such fix nothing tells its closing: the shape goes,
-// as the open drops it.
+// second, as the closings are kept), else when the one before closed (no
+// earlier than the visit's opening). With no row before and no such fix
+// nothing tells its closing: the shape goes, as the open drops it.
 void PairShapesWithRows(const QString& base, const QDateTime& opened, const QDateTime& lastFix)
 {
     CDbfFile table;
@@ -183,6 +183,10 @@ void PairShapesWithRows(const QString& base, const QDateTime& opened, const QDat
             closed = lastFix.addMSecs(-lastFix.time().msec());
         if (!closed.isValid())
             return false;
+        // Every open of the event pairs its files so: a shape left without
+        // a row now was written in the visit cut off.
+        if (closed < opened)
+            closed = opened;
         CProgramLog::Log(eLogError, "Visit repair: strip %d of %s had no attribute row; rebuilt, closed %s", row + 1,
                          qPrintable(base), qPrintable(closed.toString(Qt::ISODate)));
         return rows.SetDate(dateColumn, closed) && rows.SetTime(timeColumn, closed, 1, 0);
