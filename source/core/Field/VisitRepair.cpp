@@ -2,6 +2,7 @@
 
 #include "core/Field/Files/DbfFile.h"
 #include "core/Field/Files/FieldFileUtilities.h"
+#include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
@@ -142,6 +143,61 @@ CCoverageHistory::SOpenVisit OpenVisitOf(const QString& eventFolder, const QDate
     return open;
 }
 
+// A cut between a strip's shape and its attribute row leaves the shape
+// whole on the card without its row. The layer's group is opened once as a
+// strip's write opens it (the index mended, a row without a shape dropped),
+// and the strip is given its row back rather than dropped, so the reload's
+// map and the repaired record hold the same ground and the next write keeps
+// it: the strip carries on the driving of the one before, so its rate,
+// material, swath, height and quality are that row's; it closed at the fix
+// of the last coverage write the history kept for this visit (its whole
+// second, as the closings are kept), else when the one before closed (no
+// earlier than the visit's opening). With no row before and no such fix
+// nothing tells its closing: the shape goes, as the open drops it.
+void PairShapesWithRows(const QString& base, const QDateTime& opened, const QDateTime& lastFix)
+{
+    CDbfFile table;
+    CShapeFileGroup group(eShapePolygon, &table);
+    group.SetRowRebuild([&base, &opened, &lastFix](CDbfFile& rows, int row) {
+        const int dateColumn = rows.GetFieldIndex("DateClosed");
+        const int timeColumn = rows.GetFieldIndex("TimeClosed");
+        if (dateColumn < 0 || timeColumn < 0)
+            return false;
+        QDateTime closed;
+        if (row > 0) {
+            QDate date;
+            QDateTime time;
+            if (!rows.ReadRecord(row - 1))
+                return false;
+            if (rows.GetDate(dateColumn, date) && rows.GetTime(timeColumn, time) && date.isValid())
+                closed = QDateTime(date, time.time());
+        } else {
+            const int versionColumn = rows.GetFieldIndex("Version");
+            const int materialColumn = rows.GetFieldIndex("MaterialID");
+            if (versionColumn >= 0)
+                rows.SetString(versionColumn, "5.20");
+            if (materialColumn >= 0)
+                rows.SetInt(materialColumn, -1);
+        }
+        if (lastFix.isValid() && lastFix >= opened && (!closed.isValid() || lastFix >= closed))
+            closed = lastFix.addMSecs(-lastFix.time().msec());
+        if (!closed.isValid())
+            return false;
+        // Every open of the event pairs its files so: a shape left without
+        // a row now was written in the visit cut off.
+        if (closed < opened)
+            closed = opened;
+        CProgramLog::Log(eLogError, "Visit repair: strip %d of %s had no attribute row; rebuilt, closed %s", row + 1,
+                         qPrintable(base), qPrintable(closed.toString(Qt::ISODate)));
+        return rows.SetDate(dateColumn, closed) && rows.SetTime(timeColumn, closed, 1, 0);
+    });
+    if (group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite))
+        group.Close();
+    else
+        CProgramLog::Log(eLogWarning, "Visit repair: %s could not be opened to bring its shapes and rows in step (%d)",
+                         qPrintable(base), group.GetErrorCode());
+}
+
 struct SLayerDriving
 {
     double distance = 0.0;
@@ -158,15 +214,19 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
     const QDir dir(eventFolder);
     SLayerDriving best;
     double bestSpan = 0.0; // s between the visit's opening and the layer's last strip
+    const CCoverageHistory::SOpenVisit open = OpenVisitOf(eventFolder, opened);
     for (int layer = 0; layer < kLayers; ++layer) {
         const QString path = dir.filePath(CoverageFileName(layer));
         if (!QFileInfo::exists(path))
             continue;
+        const QString base = path.left(path.length() - 4);
+        if (QFileInfo::exists(base + ".dbf"))
+            PairShapesWithRows(base, opened, open.m_LastFix);
         CShapeFileReader reader(path);
         if (!reader.IsHeaderRead())
             continue;
         CDbfFile table;
-        if (!table.Open(path.left(path.length() - 4) + ".dbf", CDbfFile::eRead))
+        if (!table.Open(base + ".dbf", CDbfFile::eRead))
             continue;
         const int dateColumn = table.GetFieldIndex("DateClosed");
         const int timeColumn = table.GetFieldIndex("TimeClosed");
@@ -274,7 +334,6 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
 
     // The visit logged no longer than LOGGING was on (the closings are
     // whole seconds, never later than the real ones).
-    const CCoverageHistory::SOpenVisit open = OpenVisitOf(eventFolder, opened);
     if (open.m_LoggingOn.isValid()) {
         repair.m_loggingOn = open.m_LoggingOn;
         repair.m_loggedBefore = open.m_LoggedBefore;

@@ -26,6 +26,10 @@
 // and the moment of its fix, to the tenth of a second: where it fits in
 // that bound, the larger of it and the strips' figure is the visit's time,
 // and the visit was open until that moment (its session's end).
+// Each layer's files are first brought in step as a strip's write would
+// (a cut can fall between a strip's shape and its attribute row): a row
+// without a shape goes, a whole shape without a row is given one back, so
+// the reloaded map and the repaired record hold the same strips.
 // Positions are taken on a plane tangent at each strip's first point, at
 // the height its record gives (as the layer's reload places the strips, so
 // that the repaired area is the one the reloaded layer and the summary

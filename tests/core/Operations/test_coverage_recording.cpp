@@ -920,6 +920,49 @@ protected:
         g_Dispatcher.Publish(nav);
     }
 
+    // A visit that logs from its open: the event record opened on the
+    // field, the field defined, LOGGING on; the layer it logs on, null
+    // (with a failure) when any step failed.
+    CCoverageLayer* OpenLoggingVisit(CEventRecord& record, const QString& fieldFolder)
+    {
+        record.m_Event = "Event";
+        record.ResetForOpen();
+        EXPECT_TRUE(record.Open(fieldFolder));
+        State(2);
+        State(3);
+        const bool on = m_plugin->SetLogging(true);
+        EXPECT_TRUE(on);
+        return on && !HasFailure() ? m_ops->GetCoverageLoggingThread()->GetLayer(0) : nullptr;
+    }
+
+    // The card's clock runs with the fixes, from late in a second (the
+    // records' whole seconds then lack the most): its start.
+    QDateTime StartCardClock()
+    {
+        const QDateTime soon = QDateTime::currentDateTime().addSecs(1);
+        const QDateTime start = soon.addMSecs(950 - soon.time().msec());
+        auto now = std::make_shared<std::atomic<qint64>>(0);
+        m_cardStart = start;
+        m_cardNow = now;
+        m_fix = 0;
+        SetCoverageWallClock([start, now] { return start.addMSecs(now->load()); });
+        return start;
+    }
+    QDateTime CardNow() const { return m_cardStart.addMSecs(m_cardNow->load()); }
+
+    // Fixes north on the card's clock, kFixStep apart every kFixInterval,
+    // each handled before the next: the strips are written at its time.
+    void DriveNorth(int count)
+    {
+        for (int i = 0; i < count; ++i, ++m_fix) {
+            m_cardNow->store(static_cast<qint64>(std::llround(m_fix * kFixInterval * 1000.0)));
+            PublishFix(0.0, m_fix * kFixStep, 0.0, false, 36000.0 + m_fix * kFixInterval);
+            State(3); // handled in order: the fix is behind it
+        }
+    }
+    static constexpr double kFixStep = 0.3;     // m a fix: 3 m/s at 10 fixes a second
+    static constexpr double kFixInterval = 0.1; // s
+
     size_t Count(const std::string& text) const
     {
         const std::string log = m_root->logText();
@@ -932,6 +975,9 @@ protected:
     CStepClock m_clock;
     std::unique_ptr<CSystemPlugin> m_plugin;
     std::unique_ptr<COperationsManager> m_ops;
+    QDateTime m_cardStart;
+    std::shared_ptr<std::atomic<qint64>> m_cardNow = std::make_shared<std::atomic<qint64>>(0);
+    int m_fix = 0;
 };
 
 } // namespace
@@ -1613,8 +1659,8 @@ SVisitFigures ReadVisit(const QString& historyPath, int index)
 TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
 {
     InitDbfFieldDefinitions();
-    const double step = 0.3;     // m a fix: 3 m/s at 10 fixes a second
-    const double interval = 0.1; // s
+    const double step = kFixStep;
+    const double interval = kFixInterval;
     struct SCase {
         const char* name;
         int afterClose; // fixes driven after the second run's first strip closed
@@ -1627,43 +1673,23 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         QDir().mkpath(m_folder);
         const QString cutField = fieldFolder + "Cut";
         QDir(cutField).removeRecursively();
-        // The card's clock runs with the fixes, from late in a second (the
-        // records' whole seconds then lack the most).
-        const QDateTime soon = QDateTime::currentDateTime().addSecs(1);
-        const QDateTime start = soon.addMSecs(950 - soon.time().msec());
-        auto now = std::make_shared<std::atomic<qint64>>(0);
-        SetCoverageWallClock([start, now] { return start.addMSecs(now->load()); });
-
+        const QDateTime start = StartCardClock();
         CEventRecord record;
-        record.m_Event = "Event";
-        record.ResetForOpen();
-        ASSERT_TRUE(record.Open(fieldFolder));
-        State(2);
-        State(3);
+        CCoverageLayer* layer = OpenLoggingVisit(record, fieldFolder);
+        ASSERT_TRUE(layer);
         CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
-        CCoverageLayer* layer = thread->GetLayer(0);
-        ASSERT_TRUE(m_plugin->SetLogging(true));
-        // Each fix handled before the next: the strips are written at its time.
-        int fix = 0;
-        auto drive = [&](int count) {
-            for (int i = 0; i < count; ++i, ++fix) {
-                now->store(static_cast<qint64>(std::llround(fix * interval * 1000.0)));
-                PublishFix(0.0, fix * step, 0.0, false, 36000.0 + fix * interval);
-                State(3); // handled in order: the fix is behind it
-            }
-        };
-        drive(200); // 60 m, 20 s
+        DriveNorth(200); // 60 m, 20 s
         // The sections off for 9 m, then on again: a strip that starts afresh.
         ASSERT_TRUE(m_plugin->SetLogging(false));
-        drive(30);
-        const QDateTime secondOn = start.addMSecs(now->load());
+        DriveNorth(30);
+        const QDateTime secondOn = CardNow();
         const double loggedBefore = thread->GetLoggingTime();
         ASSERT_TRUE(m_plugin->SetLogging(true));
         const int stored = layer->GetCoverageStore()->GetCount();
         for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
-            drive(1);
+            DriveNorth(1);
         ASSERT_GT(layer->GetCoverageStore()->GetCount(), stored);
-        drive(c.afterClose);
+        DriveNorth(c.afterClose);
         State(3);
         // The power fails here: the card as it is.
         CopyFolder(fieldFolder, cutField);
@@ -1702,7 +1728,7 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
                     lostDriving, repaired.time, clean.time - lostDriving);
         EXPECT_NEAR(repaired.time, clean.time - lostDriving, 1.5 * interval);
         // Closed at its last strip, the time the card's clock gave it.
-        const QDateTime lastFix = start.addMSecs(now->load());
+        const QDateTime lastFix = CardNow();
         EXPECT_LE(repaired.close, lastFix.addSecs(1));
         EXPECT_GE(repaired.close, lastFix.addSecs(-3));
         EXPECT_EQ(repaired.duration, static_cast<double>(repaired.open.secsTo(repaired.close)));
@@ -1737,4 +1763,195 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         EXPECT_TRUE(reopened.Close());
         SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
     }
+}
+
+namespace {
+
+// The ground the polygons of a coverage shapefile hold (m^2): each ring's
+// shoelace area on a plane tangent at its first point, by the WGS84 radii
+// there.
+double GroundOfShapes(const QString& shpPath, int& shapes)
+{
+    const double pi = 3.14159265358979323846;
+    const double a = 6378137.0;
+    const double e2 = (1.0 / 298.257223563) * (2.0 - 1.0 / 298.257223563);
+    CShapeFileReader reader(shpPath);
+    shapes = 0;
+    double ground = 0.0;
+    if (!reader.IsHeaderRead())
+        return 0.0;
+    const int count = reader.GetRecordCount();
+    for (int r = 0; r < count; ++r) {
+        bool isNull = false;
+        C2DPositionVector* points = nullptr;
+        int pointCount = 0;
+        int* parts = nullptr;
+        int partCount = 0;
+        if (!reader.ReadNextPolyShape(isNull, points, pointCount, parts, partCount))
+            break;
+        std::unique_ptr<C2DPositionVector> ownedPoints(points);
+        std::unique_ptr<int[]> ownedParts(parts);
+        if (isNull || !points || pointCount < 4)
+            continue;
+        const C2DPosition& o = (*points)[0];
+        const double s = std::sin(o.GetY() * pi / 180.0);
+        const double w = std::sqrt(1.0 - e2 * s * s);
+        const double north = a * (1.0 - e2) / (w * w * w) * pi / 180.0;
+        const double east = a / w * std::cos(o.GetY() * pi / 180.0) * pi / 180.0;
+        double twice = 0.0;
+        for (int k = 0; k + 1 < pointCount; ++k) {
+            const C2DPosition& p = (*points)[static_cast<size_t>(k)];
+            const C2DPosition& q = (*points)[static_cast<size_t>(k + 1)];
+            twice += (p.GetX() - o.GetX()) * east * (q.GetY() - o.GetY()) * north -
+                     (q.GetX() - o.GetX()) * east * (p.GetY() - o.GetY()) * north;
+        }
+        ground += std::fabs(twice) / 2.0;
+        ++shapes;
+    }
+    return ground;
+}
+
+int RowsOf(const QString& dbfPath)
+{
+    CDbfFile table;
+    if (!table.Open(dbfPath, CDbfFile::eRead))
+        return -1;
+    const int rows = table.GetRecordCount();
+    table.Close(true);
+    return rows;
+}
+
+} // namespace
+
+// A power cut between a strip's shape and its attribute row (or, the other
+// way round, a row whose shape is gone) leaves the coverage files one
+// record apart. The next open repairs the cut visit and reloads the
+// coverage; both hold the same ground, the ground the card's shapes hold:
+// a whole shape keeps its ground (its row rebuilt from the strip before
+// and the visit's last fix), a row without a shape goes. The visit's
+// distance and time are those of the card as the cut left it whole.
+TEST_F(LoggingThreadTest, ACutBetweenAStripsShapeAndItsRowKeepsTheRecordAndTheMapAlike)
+{
+    InitDbfFieldDefinitions();
+    const QString fieldFolder = QFileInfo(m_folder).absolutePath();
+    StartCardClock();
+    CEventRecord record;
+    CCoverageLayer* layer = OpenLoggingVisit(record, fieldFolder);
+    ASSERT_TRUE(layer);
+    DriveNorth(150);
+    // On to the moment a strip closes: it is the last one written.
+    const int stored = layer->GetCoverageStore()->GetCount();
+    for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
+        DriveNorth(1);
+    ASSERT_GT(layer->GetCoverageStore()->GetCount(), stored);
+    State(3);
+    const QString whole = fieldFolder + "Whole";
+    QDir(whole).removeRecursively();
+    CopyFolder(fieldFolder, whole);
+    State(4);
+    ASSERT_TRUE(record.Close());
+    State(1);
+    m_plugin->SetLogging(false);
+
+    struct SCase {
+        const char* name;
+        int shapes; // shapes taken off the end of the whole card
+        int rows;   // attribute rows taken off its end
+    };
+    const SCase cases[] = {
+        {"the card whole", 0, 0},
+        {"a shape without its row", 0, 1},
+        {"a row without its shape", 1, 0},
+    };
+    SVisitFigures reference;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cutField = fieldFolder + "Cut";
+        QDir(cutField).removeRecursively();
+        CopyFolder(whole, cutField);
+        const QString base = cutField + "/Event/Coverage";
+        int shapesBefore = 0;
+        GroundOfShapes(base + ".shp", shapesBefore);
+        const int rowsBefore = RowsOf(base + ".dbf");
+        ASSERT_EQ(shapesBefore, rowsBefore);
+        ASSERT_GE(shapesBefore, 3);
+        if (c.shapes > 0) {
+            // The shapes go, their rows stay.
+            QFile dbf(base + ".dbf");
+            ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+            const QByteArray rows = dbf.readAll();
+            dbf.close();
+            CDbfFile table;
+            CShapeFileGroup group(eShapePolygon, &table);
+            ASSERT_TRUE(group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite));
+            ASSERT_TRUE(group.RemoveShapesFrom(shapesBefore - c.shapes));
+            group.Close();
+            ASSERT_TRUE(dbf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(dbf.write(rows), rows.size());
+            dbf.close();
+        }
+        if (c.rows > 0) {
+            CDbfFile table;
+            ASSERT_TRUE(table.Open(base + ".dbf", CDbfFile::eRead | CDbfFile::eWrite));
+            ASSERT_TRUE(table.TruncateRecords(rowsBefore - c.rows));
+            table.Close();
+        }
+        int shapesAtCut = 0;
+        const double ground = GroundOfShapes(base + ".shp", shapesAtCut);
+        EXPECT_EQ(shapesAtCut, shapesBefore - c.shapes);
+        EXPECT_EQ(RowsOf(base + ".dbf"), rowsBefore - c.rows);
+
+        // The next open: the visit repaired, then the coverage reloaded.
+        CEventRecord reopened;
+        reopened.m_Event = "Event";
+        reopened.ResetForOpen();
+        ASSERT_TRUE(reopened.Open(cutField));
+        CCoverageLayer::SEventAccess access;
+        const QString event = cutField + "/Event";
+        access.eventFolder = [event] { return event; };
+        CCoverageLayer::SetEventAccess(access);
+        // The reload runs while the field is being opened.
+        CCoverageLayer::NoteStateRequest(2);
+        CCoverageLayer reloaded;
+        reloaded.SetIndex(0);
+        reloaded.SetSource(&m_layout);
+        reloaded.SetImplement(&m_implement);
+        reloaded.LoadAllExistingCoverage();
+        CCoverageLayer::SEventAccess own;
+        const QString folder = m_folder;
+        own.eventFolder = [folder] { return folder; };
+        CCoverageLayer::SetEventAccess(own);
+        const SVisitFigures repaired = ReadVisit(cutField + "/EventHistory.dbf", 0);
+        const double loaded = reloaded.GetLoadedArea();
+        std::printf("%s: card %d shapes %.1f m2; repaired %.1f m2 %.1f m %.1f s; reloaded %.1f m2 (%d strips)\n",
+                    c.name, shapesAtCut, ground, repaired.area, repaired.distance, repaired.time, loaded,
+                    reloaded.GetCoverageStore()->GetCount());
+        EXPECT_NEAR(repaired.area, loaded, 0.01) << "the record and the map hold other ground";
+        EXPECT_NEAR(loaded, ground, 1e-3 * ground) << "the map is not the card's shapes";
+        EXPECT_EQ(reloaded.GetCoverageStore()->GetCount(), shapesAtCut);
+        // The open left the three files in step, every shape with its row.
+        int shapesAfter = 0;
+        GroundOfShapes(base + ".shp", shapesAfter);
+        EXPECT_EQ(shapesAfter, shapesAtCut);
+        EXPECT_EQ(RowsOf(base + ".dbf"), shapesAfter);
+        EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(base), shapesAfter);
+        if (c.shapes == 0 && c.rows == 0) {
+            reference = repaired;
+        } else if (c.shapes == 0) {
+            // The whole shape is the whole card's: its ground, distance and
+            // time (its closing rebuilt within the card's whole second).
+            EXPECT_NEAR(repaired.area, reference.area, 0.01);
+            EXPECT_NEAR(repaired.distance, reference.distance, 0.01);
+            EXPECT_NEAR(repaired.time, reference.time, 1.0);
+            EXPECT_GE(repaired.close, reference.close.addSecs(-1));
+            EXPECT_LE(repaired.close, reference.close.addSecs(1));
+        } else {
+            // The lost strip's ground and driving are not the record's.
+            EXPECT_LT(repaired.area, reference.area - 100.0);
+            EXPECT_LT(repaired.distance, reference.distance - 5.0);
+            EXPECT_LE(repaired.time, reference.time);
+        }
+        EXPECT_TRUE(reopened.Close());
+    }
+    SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
 }

@@ -5,12 +5,13 @@
 // The child reports what it has covered as it drives; the test kills it
 // with SIGKILL, at a strip's close or in a strip's middle (the silent line
 // it started at P5 ends with it), and looks at the card as the cut left
-// it: every coverage file reads whole, with its index, geometry and table
-// in step. The field has two lines: the child drives on "AB Line 1" (its
-// only line at the open) and stores "AB Line 2" before LOGGING goes on. A
-// second program on the root opens the field again (the cut visit is
-// repaired) and closes it; then the line it opened on, the visit's record
-// in EventHistory.dbf (read with dbfdump when installed), its session in
+// it: every coverage file reads whole by its own header, the index and the
+// table at most a record apart (the next open brings them in step). The
+// field has two lines: the child drives on "AB Line 1" (its only line at
+// the open) and stores "AB Line 2" before LOGGING goes on. A second
+// program on the root opens the field again (the cut visit is repaired)
+// and closes it; then the line it opened on, the visit's record in
+// EventHistory.dbf (read with dbfdump when installed), its session in
 // CoverageHistory.xml, which starts when LOGGING went on and holds no more
 // coverage time than its span, and what the cut lost are checked.
 
@@ -40,7 +41,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +69,35 @@ void WriteStatus(const std::string& path, const std::string& text)
         out << text;
     }
     std::rename(temporary.c_str(), path.c_str());
+}
+
+// The bytes a .shp or .shx header claims for its file (its length in
+// 16-bit words, big-endian at offset 24).
+std::uintmax_t ClaimedLength(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[28] = {};
+    in.read(reinterpret_cast<char*>(header), 28);
+    return 2u * ((std::uintmax_t(header[24]) << 24) | (header[25] << 16) | (header[26] << 8) | header[27]);
+}
+
+// What a dBase table's header claims: its rows and their place.
+struct STableHead {
+    int rows = 0;
+    std::uintmax_t headerLength = 0;
+    std::uintmax_t recordLength = 0;
+};
+
+STableHead ReadTableHead(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char bytes[12] = {};
+    in.read(reinterpret_cast<char*>(bytes), 12);
+    STableHead head;
+    head.rows = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (bytes[7] << 24);
+    head.headerLength = bytes[8] | (bytes[9] << 8);
+    head.recordLength = bytes[10] | (bytes[11] << 8);
+    return head;
 }
 
 // The rest of the report's line of the key; empty when it has none.
@@ -264,24 +296,30 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     const double distance = StatusValue(last, "distance");
     ASSERT_GT(covered, 0.0) << last;
 
-    // The card as the cut left it: each file whole, the three in step.
+    // The card as the cut left it: each file whole by its own header. No
+    // order of appends keeps three files in step across a kill: a cut
+    // between a strip's shape and its row leaves them one record apart
+    // (never more), and the next open brings them in step again (below).
     const std::string field = root.dir() + "/mnt/cardext/Tillnav/Data/Demo Client/Demo Farm/Demo Field";
     const std::string event = field + "/Demo Event";
     const std::string base = event + "/Coverage";
     ASSERT_TRUE(std::filesystem::exists(base + ".shp"));
     const int shapes = CShapeFileGroup::RecordCountFromIndex(QString::fromStdString(base));
     EXPECT_GT(shapes, 0);
-    std::ifstream dbf(base + ".dbf", std::ios::binary);
-    unsigned char header[8] = {};
-    dbf.read(reinterpret_cast<char*>(header), 8);
-    const int rows = header[4] | (header[5] << 8) | (header[6] << 16) | (header[7] << 24);
-    EXPECT_EQ(shapes, rows) << "the index and the table disagree";
+    const std::uintmax_t shxSize = std::filesystem::file_size(base + ".shx");
+    EXPECT_LE(ClaimedLength(base + ".shx"), shxSize) << "the index's header claims more than it holds";
+    EXPECT_EQ((shxSize - 100) % 8, 0u) << "a partial index entry";
+    const std::uintmax_t dbfSize = std::filesystem::file_size(base + ".dbf");
+    const STableHead tableHead = ReadTableHead(base + ".dbf");
+    const int rows = tableHead.rows;
+    EXPECT_LE(tableHead.headerLength + std::uintmax_t(rows) * tableHead.recordLength, dbfSize)
+        << "the table's header claims more rows than it holds";
+    EXPECT_LE(std::abs(shapes - rows), 1) << "the index and the table are more than a record apart: " << shapes
+                                          << " shapes, " << rows << " rows";
+    if (shapes != rows)
+        std::printf("%s: the cut left %d shapes and %d attribute rows\n", cut.name, shapes, rows);
     const std::uintmax_t shpSize = std::filesystem::file_size(base + ".shp");
-    std::ifstream shp(base + ".shp", std::ios::binary);
-    unsigned char shpHeader[28] = {};
-    shp.read(reinterpret_cast<char*>(shpHeader), 28);
-    const std::uintmax_t claimed =
-        2u * ((std::uintmax_t(shpHeader[24]) << 24) | (shpHeader[25] << 16) | (shpHeader[26] << 8) | shpHeader[27]);
+    const std::uintmax_t claimed = ClaimedLength(base + ".shp");
     EXPECT_EQ(claimed, shpSize) << "the .shp header claims another length";
     if (testtools::HaveTool("shpdump")) {
         const std::string out = testtools::RunCommand("shpdump -validate " + Quoted(base + ".shp") + " 2>&1");
@@ -313,6 +351,14 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_EQ(StatusText(reopenedStatus, "line"), "AB Line 1") << reopenedStatus;
     const std::string log = TempRoot::ReadFile(root.dir() + "/var/log/ProgramLog.txt");
     EXPECT_NE(log.find("was cut off: repaired from"), std::string::npos) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    // The open brought the three files in step: a whole shape kept (its row
+    // given back), a row without a shape gone.
+    {
+        const int held = CShapeFileGroup::RecordCountFromIndex(QString::fromStdString(base));
+        const int heldRows = ReadTableHead(base + ".dbf").rows;
+        EXPECT_EQ(held, heldRows) << "the index and the table disagree after the open";
+        EXPECT_GE(held, std::min(shapes, rows));
+    }
     // After the reopen the coverage set is whole for other readers too: the
     // index's header counts every shape the index holds.
     if (testtools::HaveTool("shpdump")) {

@@ -421,7 +421,17 @@ bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
         return false;
     }
 
-    const int rows = m_pDbfFile->GetRecordCount();
+    int rows = m_pDbfFile->GetRecordCount();
+    if (rows < count && m_RowRebuild) {
+        const int held = rows;
+        while (rows < count && m_pDbfFile->ClearRecordBuffer() && m_RowRebuild(*m_pDbfFile, rows) &&
+               m_pDbfFile->AppendRecord(false))
+            ++rows;
+        if (rows > held)
+            CProgramLog::Log(eLogError, "Shape file %s: %d shapes but %d attribute rows; rows rebuilt for the shapes "
+                                        "without one (%d)",
+                             Native(shpName).c_str(), count, held, rows - held);
+    }
     if (rows < count) {
         CProgramLog::Log(eLogError, "Shape file %s: %d shapes but %d attribute rows; the shapes without a row are dropped",
                          Native(shpName).c_str(), count, rows);

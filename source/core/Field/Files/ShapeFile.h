@@ -23,7 +23,8 @@
 // When the attribute row cannot be appended, the geometry record written
 // just before it is taken back; when a group is opened on files that a
 // crash or a pulled card left with different counts, the longer ones are
-// cut back to the shorter before anything is appended.
+// cut back to the shorter before anything is appended (a caller that can
+// rebuild the row of a shape left without one gives it instead).
 //
 // All groups of the process share one flush bracket (PreFlush/PostFlush) so
 // that one group at a time rewrites its headers and flushes. The wait for
@@ -38,6 +39,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class CDbfFile;
@@ -161,6 +164,13 @@ public:
 
     static int RecordCountFromIndex(const QString& baseName);
 
+    // Set before Open: when the group opens on more shapes than attribute
+    // rows (a cut between a shape and its row), fill is asked for the row
+    // of each shape without one (its 0-based number, the table's record
+    // buffer cleared) and the row is appended when it gives true; the
+    // shapes it gives none are dropped, as without it.
+    void SetRowRebuild(std::function<bool(CDbfFile& table, int row)> fill) { m_RowRebuild = std::move(fill); }
+
     // The process-wide flush bracket.
     void PreFlush();
     void PostFlush();
@@ -202,6 +212,7 @@ private:
     bool m_bReadable;
     bool m_bWritable;
     int m_InstanceID;
+    std::function<bool(CDbfFile&, int)> m_RowRebuild;
 
     static std::atomic<int> s_InstanceCounter;
     static std::atomic<int> s_FlushingInstanceID;

@@ -498,7 +498,8 @@ TEST_F(ShapeWriterTest, FailedAttributeRowTakesItsGeometryBack)
 }
 
 // Files left with different counts (a crash between the shape and its row,
-// a damaged index) are brought back in step when the group opens.
+// a damaged index) are brought back in step when the group opens; a caller
+// that rebuilds rows keeps the shapes that lack one.
 TEST_F(ShapeWriterTest, OpenReconcilesShapesRowsAndIndex)
 {
     struct Damage {
@@ -507,11 +508,15 @@ TEST_F(ShapeWriterTest, OpenReconcilesShapesRowsAndIndex)
         int shapesKept;  // -1: all (cut at the .shp and its index)
         bool dropIndex;
         int expected;
+        int rebuildUpTo = -1; // rows rebuilt (id 70 + row) below this row
     } cases[] = {
         {"morerows", -1, 2, false, 2},
         {"moreshapes", 2, -1, false, 2},
         {"noindex", -1, -1, true, 4},
         {"cutrecord", -1, -2, true, 3}, // half of the last record gone, index gone
+        {"rowsrebuilt", 2, -1, false, 4, 4},
+        {"onerowrebuilt", 1, -1, false, 2, 2}, // the rebuild gives up at row 2
+        {"rowsrebuiltmorerows", -1, 2, false, 2, 4},
     };
     for (const Damage& d : cases) {
         {
@@ -536,12 +541,31 @@ TEST_F(ShapeWriterTest, OpenReconcilesShapesRowsAndIndex)
             QFile::remove(QString::fromStdString(base + ".shx"));
 
         {
-            auto g = Group(5, d.name);
+            m_tables.emplace_back(new CDbfFile(&m_schema, false));
+            auto g = std::make_unique<CShapeFileGroup>(5, m_tables.back().get());
+            if (d.rebuildUpTo >= 0) {
+                const int upTo = d.rebuildUpTo;
+                g->SetRowRebuild([upTo](CDbfFile& table, int row) { return row < upTo && table.SetInt(0, 70 + row); });
+            }
+            ASSERT_TRUE(g->Open(QCard(d.name), 3)) << d.name;
             EXPECT_EQ(d.expected, g->GetRecordCount()) << d.name;
             EXPECT_EQ(d.expected, g->GetDbfFile()->GetRecordCount()) << d.name;
             ASSERT_TRUE(Put(*g, Ring({{9, 9}, {9, 10}, {10, 10}}), 99)) << d.name;
         }
         EXPECT_NE(std::string::npos, Log().find(std::string(d.name) + ".shp")) << d.name;
+        {
+            // Each kept shape with its own row: the written ones', then the
+            // rebuilt ones.
+            CDbfFile rows(&m_schema, false);
+            ASSERT_TRUE(rows.Open(QString::fromStdString(base + ".dbf"), CDbfFile::eRead));
+            for (int row = 0; row < d.expected; ++row) {
+                const bool rebuilt = d.rowsKept >= 0 && row >= d.rowsKept;
+                int id = 0;
+                ASSERT_TRUE(rows.ReadRecord(row));
+                ASSERT_TRUE(rows.GetInt(0, id));
+                EXPECT_EQ(rebuilt ? 70 + row : row + 1, id) << d.name << " row " << row;
+            }
+        }
         std::vector<Shape> dump;
         if (!ShpDump(QString::fromStdString(base + ".shp"), dump))
             continue;
