@@ -1778,7 +1778,10 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         GuiHarness::PublishAndProcess(RigRecord(configuration, OnTheWay(ahead, 0.0), 0.0), 50);
     };
     auto tap = [&](const char* caption, const std::function<bool(QAbstractButton*)>& ready) {
-        QAbstractButton* key = VisibleKey(root, caption);
+        // The toolbar turns its page once the guidance has taken the last
+        // key: the next key comes with it.
+        QAbstractButton* key = nullptr;
+        GuiHarness::ProcessUntil([&] { return (key = VisibleKey(root, caption)) != nullptr; }, ScaledTimeoutMs(5000));
         ASSERT_NE(key, nullptr) << "no key \"" << caption << "\" on the run screen";
         EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return ready(key); }, ScaledTimeoutMs(5000)))
             << "\"" << caption << "\" is not ready";
