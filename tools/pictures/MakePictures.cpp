@@ -669,8 +669,10 @@ std::vector<SPicture> Catalogue()
             p.setBrush(QColor(70, 140, 50));
             p.drawPolygon(row);
         }
+        // The sun high in the sky, clear of the home screen's text boxes,
+        // which start 90 pixels down: white text over it would read worse.
         p.setBrush(QColor(240, 210, 90));
-        p.drawEllipse(QPointF(w * 0.8, h * 0.14), 28, 28);
+        p.drawEllipse(QPointF(w * 0.8, h * 0.09), 28, 28);
     });
     add("camera_1.png", 22, 21, [](QPainter& p, double w, double h) {
         p.setPen(Pen(kInk, 1));

@@ -73,6 +73,20 @@ void FitToText(QLabel* label, const QRect& room)
     label->setGeometry(QRect(room.topLeft(), label->sizeHint().boundedTo(room.size())));
 }
 
+// The plugins' status rows with room between them: each row is one
+// controller's block of lines, and back to back (the table's own two pixels
+// apart) one block ran on into the next. Only the table's opening tag
+// changes; the rows stand as the plugins wrote them.
+QString SpacedRows(const QString& statusHtml)
+{
+    static const QString kTable = QStringLiteral("<table>");
+    QString spaced = statusHtml;
+    const int at = spaced.indexOf(kTable);
+    if (at >= 0)
+        spaced.replace(at, kTable.size(), QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\">"));
+    return spaced;
+}
+
 // The build's date and the hours and minutes of its time.
 QString BuildStamp()
 {
@@ -149,7 +163,7 @@ void CHomeWindow::setVisible(bool visible)
 void CHomeWindow::Refresh()
 {
     m_pInformationLabel->setText(InformationText());
-    m_pStatusLabel->setText(GuiServices::ActivePluginsStatusHtml());
+    m_pStatusLabel->setText(SpacedRows(GuiServices::ActivePluginsStatusHtml()));
     FitToText(m_pInformationLabel, kInformationRoom);
     FitToText(m_pStatusLabel, kStatusRoom);
 }

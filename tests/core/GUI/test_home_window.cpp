@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -67,7 +68,9 @@ TEST_F(HomeWindowTest, LayoutOverTheSplashPicture)
     EXPECT_EQ(home.GetShutdownButton()->text(), Tagged("Shutdown"));
     EXPECT_EQ(home.GetUpgradeButton()->text(), Tagged("Upgrade"));
     EXPECT_EQ(home.GetLockButton()->text(), QString(Tagged("Lock|Configuration")).replace('|', '\n'));
-    EXPECT_EQ(home.GetStatusLabel()->text(), services.statusHtml);
+    EXPECT_EQ(home.GetStatusLabel()->text(),
+              "<html><table cellspacing=\"0\" cellpadding=\"4\"><tr><td>Plugin</td></tr></table></html>")
+        << "the system's rows as they stand, spaced";
     EXPECT_EQ(services.prepareCalls, 1);
 
     // The splash shows everywhere the labels and buttons leave free.
@@ -157,7 +160,8 @@ TEST_F(HomeWindowTest, NoticeOfTheReceiverRefreshesTheLabels)
     g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
     ASSERT_TRUE(probe.Flush());
     EXPECT_TRUE(home.GetInformationLabel()->text().contains("7.0 MB available (14 hours)"));
-    EXPECT_EQ(home.GetStatusLabel()->text(), services.statusHtml);
+    EXPECT_EQ(home.GetStatusLabel()->text(),
+              "<html><table cellspacing=\"0\" cellpadding=\"4\"><tr><td>Other</td></tr></table></html>");
 }
 
 TEST_F(HomeWindowTest, ButtonStateMessagesGreyShutdownAndLockOnly)
@@ -330,4 +334,24 @@ TEST_F(HomeWindowTest, TextsStandOutFromTheSplashAndTheKeysShowTheirCaptionsWhol
     for (QPushButton* key : {home.GetShutdownButton(), home.GetUpgradeButton(), home.GetLockButton()})
         for (const QString& fault : CaptionRoom::Faults(key))
             ADD_FAILURE() << fault.toStdString();
+}
+
+// Two controllers' status rows: the second block starts clearly lower
+// under the first one's last line than the lines within a block follow
+// one another, so a driver sees where one controller's lines end.
+TEST_F(HomeWindowTest, EachControllersBlockStandsApartFromTheNext)
+{
+    services.statusHtml = "<html><table><tr><td>Vehicle Controller<br>Version: 2.60<br>Serial Number: 4321</td></tr>"
+                          "<tr><td>Implement Controller<br>Version: 2.60<br>Serial Number: 4381</td></tr>"
+                          "</table></html>";
+    CHomeWindow& home = Home();
+    ProcessEvents(20);
+    const std::vector<LineContrast::SLine> lines = LineContrast::Lines(&home, home.GetStatusLabel());
+    ASSERT_EQ(lines.size(), 6u) << "three lines a block";
+    int widestWithin = 0;
+    for (const int i : {1, 2, 4, 5})
+        widestWithin = std::max(widestWithin, lines[i].place.top() - lines[i - 1].place.top());
+    const int between = lines[3].place.top() - lines[2].place.top();
+    EXPECT_GE(between, widestWithin + 5) << "within a block " << widestWithin << " px, between blocks " << between;
+    EXPECT_TRUE(QRect(350, 90, 290, 330).contains(home.GetStatusLabel()->geometry()));
 }
