@@ -378,6 +378,38 @@ public:
         return true;
     }
 
+    // The driver lifts the planter (to drive to refill) or lowers it again,
+    // as its master reports it: raised, the work state 0 and every
+    // channel's meter stopped (its rate and flow 0, kept for the display's
+    // intervals); lowered, the work state down and each channel at its
+    // rate and flow again as it plants.
+    void LiftTheImplement(bool up)
+    {
+        constexpr int kChannelElement = 2;
+        if (!up)
+            SetPlanterPlanting(m_master);
+        auto report = [this, up](int element, int sub, int ddi) {
+            std::uint32_t value = 0;
+            if (up)
+                m_master.SetValue(element, sub, ddi, value);
+            else
+                m_master.GetValue(element, sub, ddi, value);
+            m_master.SendValue(element, sub, ddi, value);
+        };
+        const SPlanterValue& workState = kPlanterDownAtSpeed[0];
+        report(workState.element, workState.sub, workState.ddi);
+        // Each channel's actual rate, then its flow (the seed meter's, the
+        // starter's, the fertiliser's and the cover seed's).
+        const struct
+        {
+            int sub, rateDdi, flowDdi;
+        } channels[] = {{1, 12, 47}, {2, 2, 37}, {3, 7, 42}, {4, 7, 42}};
+        for (const auto& channel : channels) {
+            report(kChannelElement, channel.sub, channel.rateDdi);
+            report(kChannelElement, channel.sub, channel.flowDdi);
+        }
+    }
+
 private:
     CCanHub m_hub;
     CWsmPersona m_master;
@@ -390,10 +422,13 @@ private:
 // The Swiftarm on the test hub, as on a sprayer: it answers the display's
 // request for its identification, and a step of the rig sends what it
 // reports while the display commands it: its rate switch on Rate 1, every
-// boom switch on, and while the display gives a speed and opens valves its
-// logging switch on, the valves it commands open, 276 kPa, the flow and
-// the rate it applies (187.00 L/ha, near the 187.08 L/ha target the
-// preferences give, on a 24 m boom at 9.5 km/h: 1185 mL/s).
+// boom switch on, its logging (master) switch as the driver has it (on
+// until switched off), and while the master is on and the display gives a
+// speed and opens valves, the valves it commands open, 276 kPa, the flow
+// and the rate it applies (187.00 L/ha, near the 187.08 L/ha target the
+// preferences give, on a 24 m boom at 9.5 km/h: 1185 mL/s). With the
+// master off the boom is off: every valve closed, whatever the display
+// commands.
 class CSwiftarmNode : public CCanGenericNode
 {
 public:
@@ -433,16 +468,16 @@ public:
             m_nextSwitch = now + 500;
             SendMessage(kRateSwitchPgn, 255, {0x00});
         }
-        // Product flows only through the valves it opens.
-        const bool spraying = m_speed.load() > 0 && m_slots.load() != 0;
+        // Product flows only through the valves it opens, and none with the
+        // master switch off.
+        const bool logging = m_masterOn.load();
+        const bool spraying = logging && m_speed.load() > 0 && m_slots.load() != 0;
         const std::uint32_t valves = spraying ? m_slots.load() : 0u;
         // The pump builds the line's pressure while it runs, moving or not.
         const std::uint16_t kPa = spraying || m_pumpRunning.load() ? 276 : 0;
         const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;
         const std::uint32_t mlPerHectare = spraying ? 187000u : 0u;
-        // The boom switches, the logging (master) switch on while the
-        // sprayer sprays or the driver has put it on, and the pressures.
-        const bool logging = spraying || m_masterOn.load();
+        // The boom switches, the logging (master) switch and the pressures.
         SendMessage(kPressureSwitchPgn, 255,
                     {static_cast<std::uint8_t>(kPa & 0xFF), static_cast<std::uint8_t>(kPa >> 8), 0xFF, 0xFF, 0xFF,
                      0xFF, 0xFF, static_cast<std::uint8_t>(logging ? 0xC3 : 0x03)});
@@ -457,8 +492,9 @@ public:
     // calibration against the gauge.
     void RunPump(bool running) { m_pumpRunning = running; }
 
-    // The driver's master (logging) switch on the switch box, put on for
-    // the day's work: the controller reports it on, moving or not.
+    // The driver's master (logging) switch on the switch box: on for the
+    // day's work, off on the way to refill (the controller reports it,
+    // moving or not, and closes its valves while it is off).
     void SwitchMasterOn(bool on) { m_masterOn = on; }
 
 protected:
@@ -493,7 +529,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_errors;
     std::atomic<bool> m_identificationAsked{false};
     std::atomic<bool> m_pumpRunning{false};
-    std::atomic<bool> m_masterOn{false};
+    std::atomic<bool> m_masterOn{true};
     std::atomic<int> m_speed{0};
     std::atomic<std::uint32_t> m_slots{0};
     std::uint64_t m_nextReport = 0;

@@ -34,6 +34,9 @@
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Guidance/GPSQuality.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -1055,9 +1058,11 @@ protected:
         Fail(RatePanelFaults(root));
         // The boom controller's sections spray as the driver drives on.
         if (m_boomController) {
-            SprayerDrivesOn(root);
+            SprayerDrivesOn(root, configuration);
             Fail(BoomFaults(root));
         }
+        if (m_boomController || m_master)
+            Fail(CoverageFaults(root, false));
         WritePicture(&root, name + "-run", unitsName);
         // And each page of the run screen's tabs as the driver's tap on its
         // tab shows it (the tab highlighted with it), one picture each.
@@ -1196,6 +1201,8 @@ protected:
                                      ScaledTimeoutMs(5000));
             DriveOnAfterThePause(root, configuration);
             Fail(PauseIconFaults(root));
+            if (m_boomController || m_master)
+                Fail(CoverageFaults(root, true));
             GuiHarness::ProcessEvents(50);
             Fail(FaultsOnEveryPage(&root, m_checks));
             Fail(PagesOffTheirTabs(root));
@@ -1204,6 +1211,8 @@ protected:
             GuiHarness::Click(pause);
             if (m_boomController)
                 m_boomController->SwitchMasterOn(true);
+            if (m_master)
+                m_master->LiftTheImplement(false);
             GuiHarness::ProcessEvents(50);
         }
     }
@@ -1465,7 +1474,7 @@ protected:
     static void FeaturesOnTheButtons();
     static void SprayerBoomCurrent();
     static QStringList BoomFaults(const QWidget& root);
-    static void SprayerDrivesOn(const QWidget& root);
+    static void SprayerDrivesOn(const QWidget& root, const SConfiguration& configuration);
     static void HitchTheImplement(const SConfiguration& configuration);
     static QStringList ImplementPlaceFaults(const CRootWindow& root, const SConfiguration& configuration);
     static void AttributesAsTheDriverEnteredThem();
@@ -1475,6 +1484,8 @@ protected:
     static QStringList GuidanceLineFaults(const CRootWindow& root);
     void DriveOnAfterThePause(const CRootWindow& root, const SConfiguration& configuration);
     static QStringList PauseIconFaults(const CRootWindow& root);
+    static QStringList CoverageFaults(const CRootWindow& root, bool paused);
+    static QStringList ImplementOffFaults(const QWidget& root);
 
     static int TypeOf(const char* pluginName)
     {
@@ -1603,20 +1614,29 @@ QStringList RunScreen::BoomFaults(const QWidget& root)
     return faults;
 }
 
-// The sprayer driven on at the working speed with the day's fix: the
-// guidance hands each new fix to the rate controllers, as it does from its
-// receiver (the walk's records reach the screens only), until its boom
-// sprays or ten seconds have passed.
-void RunScreen::SprayerDrivesOn(const QWidget& root)
+// The sprayer at work along the line at the working speed: the guidance
+// hands each new fix to the rate controllers, as it does from its receiver
+// (the walk's records reach the screens only), 25 m back until its boom
+// sprays (at most ten seconds), then on, a metre a fix, to the day's fix,
+// the boom spraying the ground behind it.
+void RunScreen::SprayerDrivesOn(const QWidget& root, const SConfiguration& configuration)
 {
-    SGPSData fix = AtWork();
+    constexpr double kWorkStretch = 25.0;
+    auto counter = AtWork().m_FixCounter;
+    auto drive = [&](double ahead) {
+        SGPSData fix = OnTheWay(ahead, kWorkingCrossTrack);
+        fix.m_FixCounter = ++counter;
+        CGuidanceThread::SetFixes(fix, SGPSData());
+        GuiHarness::PublishAndProcess(RigRecord(configuration, fix, kWorkingCrossTrack), 20);
+    };
     GuiHarness::ProcessUntil(
         [&] {
-            ++fix.m_FixCounter;
-            CGuidanceThread::SetFixes(fix, SGPSData());
+            drive(-kWorkStretch);
             return BoomFaults(root).isEmpty();
         },
-        10000);
+        ScaledTimeoutMs(10000));
+    for (double ahead = 1.0 - kWorkStretch; ahead <= 0.0; ahead += 1.0)
+        drive(ahead);
 }
 
 // The implement on its hitch where no receiver is on it.
@@ -1896,9 +1916,16 @@ QStringList RunScreen::GuidanceLineFaults(const CRootWindow& root)
 // the receiver giving its fixes there until the map shows the pause icon.
 void RunScreen::DriveOnAfterThePause(const CRootWindow& root, const SConfiguration& configuration)
 {
-    // (The sprayer's boom off on the way, as the driver switches it.)
+    // The sprayer's boom off on the way, as the driver switches it, and the
+    // planter lifted: the display shows its implement off before it moves.
     if (m_boomController)
         m_boomController->SwitchMasterOn(false);
+    if (m_master)
+        m_master->LiftTheImplement(true);
+    if (m_boomController || m_master) {
+        GuiHarness::ProcessUntil([&root] { return ImplementOffFaults(root).isEmpty(); }, ScaledTimeoutMs(10000));
+        Fail(ImplementOffFaults(root));
+    }
     auto drive = [&](double ahead) {
         GuiHarness::PublishAndProcess(RigRecord(configuration, OnTheWay(ahead, kWorkingCrossTrack), kWorkingCrossTrack),
                                       100);
@@ -1927,6 +1954,108 @@ QStringList RunScreen::PauseIconFaults(const CRootWindow& root)
     if (pause.intersects(marks.vehicle))
         return {QStringLiteral("the pause icon lies under the vehicle")};
     return {};
+}
+
+// ---- the ground covered, as the run map draws it ------------------------------
+// Whether the map's picture shows coverage (its yellow) within two pixels
+// of the point (grid lines and anti-aliased edges aside).
+static bool CoveredNear(const QImage& picture, int x, int y)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (picture.rect().contains(x + dx, y + dy)) {
+                const QRgb pixel = picture.pixel(x + dx, y + dy);
+                if (qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) < 80)
+                    return true;
+            }
+    return false;
+}
+
+// The ground the implement covered as the top-down map draws it: at work,
+// covered behind the implement (5 to 11 m back, 3 and 6 m to either side
+// of its middle); paused and driven on with the implement off, nothing
+// covered on the way from the pause icon to the implement (the middle half
+// of it, 6 to 18 pixels to either side of it).
+QStringList RunScreen::CoverageFaults(const CRootWindow& root, bool paused)
+{
+    const CMapView2D* view = RunMapDrawn(root);
+    if (!view)
+        return {QStringLiteral("no top-down map on the run screen")};
+    const QImage picture = view->MapWidget()->grab().toImage();
+    const CMapTransform transform = view->FrameTransform();
+    const ENUPoint implement = view->ChainPoint(0);
+    const double heading = view->ImplementHeading();
+    int x = 0;
+    int y = 0;
+    QStringList faults;
+    if (!paused) {
+        int bare = 0;
+        int samples = 0;
+        for (const double behind : {5.0, 8.0, 11.0})
+            for (const double side : {-6.0, -3.0, 3.0, 6.0}) {
+                transform.WorldToScreen(implement.east - behind * std::sin(heading) + side * std::cos(heading),
+                                        implement.north - behind * std::cos(heading) - side * std::sin(heading), x,
+                                        y);
+                ++samples;
+                bare += CoveredNear(picture, x, y) ? 0 : 1;
+            }
+        if (bare > 0)
+            faults << QStringLiteral("no coverage drawn behind the implement at work (%1 of %2 points bare)")
+                          .arg(bare)
+                          .arg(samples);
+        return faults;
+    }
+    const QRect pause = view->DrawnMarks().pause;
+    if (pause.isEmpty())
+        return {QStringLiteral("no pause icon on the map")};
+    transform.WorldToScreen(implement.east, implement.north, x, y);
+    const QPointF from = pause.center();
+    const QPointF to(x, y);
+    const QPointF way = to - from;
+    const double length = std::hypot(way.x(), way.y());
+    if (length < 20.0)
+        return {QStringLiteral("the implement is only %1 pixels on from the pause icon").arg(length)};
+    const QPointF across(-way.y() / length, way.x() / length);
+    int covered = 0;
+    int samples = 0;
+    for (double t = 0.25; t <= 0.75; t += 0.05)
+        for (const double side : {-18.0, -12.0, -6.0, 6.0, 12.0, 18.0}) {
+            const QPointF at = from + t * way + side * across;
+            ++samples;
+            covered += CoveredNear(picture, qRound(at.x()), qRound(at.y())) ? 1 : 0;
+        }
+    if (covered > 0)
+        faults << QStringLiteral("coverage drawn on the way driven on after the pause, between the pause icon and "
+                                 "the implement (%1 of %2 points)")
+                      .arg(covered)
+                      .arg(samples);
+    return faults;
+}
+
+// The implement off as the display shows it for the way to refill: no
+// section of any coverage layer on, and each boom bar shown off, none of
+// its sections applying.
+QStringList RunScreen::ImplementOffFaults(const QWidget& root)
+{
+    QStringList faults;
+    if (CCoverageLoggingThread* coverage = CCoverageLoggingThread::GetInstance())
+        for (int i = 0; i < coverage->GetLayerCount(); ++i) {
+            const CCoverageLayer* layer = coverage->GetLayer(i);
+            CSectionLayout* source = layer ? layer->GetSource() : nullptr;
+            if (source && source->IsAnySectionOn())
+                faults << QStringLiteral("coverage layer %1 has a section on").arg(i);
+        }
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        const auto* bar = dynamic_cast<const CSectionStatusBar*>(widget);
+        if (!bar || !bar->isVisibleTo(&root))
+            continue;
+        if (bar->IsActive())
+            faults << bar->objectName() + " is shown on";
+        for (int i = 0; i < CSectionStatusBar::kMaxSections; ++i)
+            if (bar->SectionState(i) == 1)
+                faults << bar->objectName() + "'s section " + QString::number(i + 1) + " shows applying";
+    }
+    return faults;
 }
 
 TEST_P(RunScreen, PanelsFitAt640x480)
