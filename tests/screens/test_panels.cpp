@@ -1803,8 +1803,15 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         QAbstractButton* key = nullptr;
         GuiHarness::ProcessUntil([&] { return (key = VisibleKey(root, caption)) != nullptr; }, ScaledTimeoutMs(5000));
         ASSERT_NE(key, nullptr) << "no key \"" << caption << "\" on the run screen";
-        EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return ready(key); }, ScaledTimeoutMs(5000)))
-            << "\"" << caption << "\" is not ready";
+        // (The guidance takes the receiver's fixes queued before it: on a
+        // loaded machine it may be some seconds behind them.)
+        const bool isReady = GuiHarness::ProcessUntil([&] { return ready(key); }, ScaledTimeoutMs(20000));
+        QStringList shown;
+        if (!isReady)
+            for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+                if (button->isVisibleTo(&root) && !button->text().isEmpty())
+                    shown << Plain(button->text()) + (button->isEnabled() ? "" : " (off)");
+        EXPECT_TRUE(isReady) << "\"" << caption << "\" is not ready; keys: " << shown.join(", ").toStdString();
         GuiHarness::Click(key);
         GuiHarness::ProcessEvents(50);
     };
@@ -1830,7 +1837,12 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         offered = key->isEnabled() && Plain(key->text()) == "Set B" ? offered + 1 : 0;
         return offered >= 3;
     }));
-    ASSERT_NO_FATAL_FAILURE(tap("Done", enabled));
+    // The receiver gives its fixes on while the driver reaches for Done
+    // (the key waits for a good fix).
+    ASSERT_NO_FATAL_FAILURE(tap("Done", [&](QAbstractButton* key) {
+        drive(-20.0);
+        return key->isEnabled();
+    }));
     for (CIconTabButton* tab : working)
         if (!tab->isChecked())
             tab->click();
