@@ -1797,6 +1797,14 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
     auto drive = [&](double ahead) {
         GuiHarness::PublishAndProcess(RigRecord(configuration, OnTheWay(ahead, 0.0), 0.0), 50);
     };
+    // The keys the screen shows, to name in a failure ("(off)" when greyed).
+    auto shownKeys = [&root] {
+        QStringList shown;
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&root) && !button->text().isEmpty())
+                shown << Plain(button->text()) + (button->isEnabled() ? "" : " (off)");
+        return shown.join(", ").toStdString();
+    };
     auto tap = [&](const char* caption, const std::function<bool(QAbstractButton*)>& ready) {
         // The toolbar turns its page once the guidance has taken the last
         // key: the next key comes with it.
@@ -1805,13 +1813,8 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         ASSERT_NE(key, nullptr) << "no key \"" << caption << "\" on the run screen";
         // (The guidance takes the receiver's fixes queued before it: on a
         // loaded machine it may be some seconds behind them.)
-        const bool isReady = GuiHarness::ProcessUntil([&] { return ready(key); }, ScaledTimeoutMs(20000));
-        QStringList shown;
-        if (!isReady)
-            for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
-                if (button->isVisibleTo(&root) && !button->text().isEmpty())
-                    shown << Plain(button->text()) + (button->isEnabled() ? "" : " (off)");
-        EXPECT_TRUE(isReady) << "\"" << caption << "\" is not ready; keys: " << shown.join(", ").toStdString();
+        EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return ready(key); }, ScaledTimeoutMs(20000)))
+            << "\"" << caption << "\" is not ready; keys: " << shownKeys();
         GuiHarness::Click(key);
         GuiHarness::ProcessEvents(50);
     };
@@ -1830,19 +1833,40 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
     for (double ahead = -85.0; ahead <= -20.0; ahead += 5.0)
         drive(ahead);
     // Set B once the key offers it with the receiver's next fixes too (it
-    // offers A+ until the guidance has the vehicle far enough from A).
-    int offered = 0;
-    ASSERT_NO_FATAL_FAILURE(tap("Set B", [&](QAbstractButton* key) {
-        drive(-20.0);
-        offered = key->isEnabled() && Plain(key->text()) == "Set B" ? offered + 1 : 0;
-        return offered >= 3;
-    }));
-    // The receiver gives its fixes on while the driver reaches for Done
-    // (the key waits for a good fix).
-    ASSERT_NO_FATAL_FAILURE(tap("Done", [&](QAbstractButton* key) {
-        drive(-20.0);
-        return key->isEnabled();
-    }));
+    // offers A+ until the guidance has the vehicle far enough from A), then
+    // Done, the receiver giving its fixes on meanwhile. The walk drives its
+    // 70 m in about a second: a guidance still behind the fixes from before
+    // A can take A up after B was tapped, and the key offers A+ again with
+    // B gone; the driver then taps B again once it is offered.
+    bool lineDone = false;
+    for (int tapped = 0; tapped < 3 && !lineDone; ++tapped) {
+        int offered = 0;
+        QAbstractButton* setB = nullptr;
+        if (!GuiHarness::ProcessUntil(
+                [&] {
+                    drive(-20.0);
+                    setB = VisibleKey(root, "Set B");
+                    offered = setB && setB->isEnabled() ? offered + 1 : 0;
+                    return offered >= 3;
+                },
+                ScaledTimeoutMs(10000)))
+            break;
+        GuiHarness::Click(setB);
+        GuiHarness::ProcessEvents(50);
+        QAbstractButton* doneKey = nullptr;
+        lineDone = GuiHarness::ProcessUntil(
+            [&] {
+                drive(-20.0);
+                doneKey = VisibleKey(root, "Done");
+                return doneKey && doneKey->isEnabled();
+            },
+            ScaledTimeoutMs(10000));
+        if (lineDone) {
+            GuiHarness::Click(doneKey);
+            GuiHarness::ProcessEvents(50);
+        }
+    }
+    ASSERT_TRUE(lineDone) << "the A-B line was not done; keys: " << shownKeys();
     for (CIconTabButton* tab : working)
         if (!tab->isChecked())
             tab->click();
