@@ -342,10 +342,10 @@ const std::vector<SKnownFault> kKnownFaults = {
     // as tall as its 23 px line would lie over the row below.
     {"CVehicleDiagnosticsDialog", "cut by its room of rows 0 to 19 (20 high, its font's line 23)",
      "the system readings' rows, 22 px apart"},
-    // The controller reports its manual override's bias as a bare number;
-    // which unit it counts in is not known to the display.
+    // The controller reports its manual override's bias as a bare number
+    // of its own scale, with no unit to write beside it.
     {"CSteerlineCalELCManualOverrideDialog", "Bias\" without its unit",
-     "to mend: the unit of the controller's bias, once known"},
+     "the controller's own number, with no unit"},
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
