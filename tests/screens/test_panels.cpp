@@ -1346,15 +1346,8 @@ protected:
     // its page shown for it.
     static QAbstractButton* VisibleKey(CRootWindow& root, const char* caption)
     {
-        // The key on the toolbar's page shown, its tab tapped (a toolbar's
-        // page is the plugin's to raise).
-        for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
-            if (Plain(button->text()).replace('\n', ' ') != QLatin1String(caption))
-                continue;
-            RaiseItsPages(button, root, false);
-            if (button->isVisibleTo(&root))
-                return button;
-        }
+        if (QAbstractButton* shown = ShownKey(root, caption))
+            return shown;
         for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
             if (Plain(button->text()).replace('\n', ' ') != QLatin1String(caption))
                 continue;
@@ -1363,6 +1356,21 @@ protected:
             // the plugin raises them.
             RaiseItsPages(button, root);
             if (button->isVisibleTo(&root) && button->isEnabled())
+                return button;
+        }
+        return nullptr;
+    }
+
+    // The key on the toolbar's page shown, its tab tapped (a toolbar's
+    // page is the plugin's to raise: a key of the same caption on another
+    // page is not the driver's to press).
+    static QAbstractButton* ShownKey(CRootWindow& root, const char* caption)
+    {
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+            if (Plain(button->text()).replace('\n', ' ') != QLatin1String(caption))
+                continue;
+            RaiseItsPages(button, root, false);
+            if (button->isVisibleTo(&root))
                 return button;
         }
         return nullptr;
@@ -1809,7 +1817,7 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         // The toolbar turns its page once the guidance has taken the last
         // key: the next key comes with it.
         QAbstractButton* key = nullptr;
-        GuiHarness::ProcessUntil([&] { return (key = VisibleKey(root, caption)) != nullptr; }, ScaledTimeoutMs(5000));
+        GuiHarness::ProcessUntil([&] { return (key = ShownKey(root, caption)) != nullptr; }, ScaledTimeoutMs(5000));
         ASSERT_NE(key, nullptr) << "no key \"" << caption << "\" on the run screen";
         // (The guidance takes the receiver's fixes queued before it: on a
         // loaded machine it may be some seconds behind them.)
@@ -1825,7 +1833,7 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
     // The B key offers A+ until the vehicle is far enough from A.
     EXPECT_TRUE(GuiHarness::ProcessUntil(
         [&] {
-            QAbstractButton* aPlus = VisibleKey(root, "Use A+");
+            QAbstractButton* aPlus = ShownKey(root, "Use A+");
             return aPlus && aPlus->isEnabled();
         },
         ScaledTimeoutMs(5000)))
@@ -1845,7 +1853,7 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         if (!GuiHarness::ProcessUntil(
                 [&] {
                     drive(-20.0);
-                    setB = VisibleKey(root, "Set B");
+                    setB = ShownKey(root, "Set B");
                     offered = setB && setB->isEnabled() ? offered + 1 : 0;
                     return offered >= 3;
                 },
@@ -1857,7 +1865,7 @@ void RunScreen::DriverSetsTheLine(CRootWindow& root, const SConfiguration& confi
         lineDone = GuiHarness::ProcessUntil(
             [&] {
                 drive(-20.0);
-                doneKey = VisibleKey(root, "Done");
+                doneKey = ShownKey(root, "Done");
                 return doneKey && doneKey->isEnabled();
             },
             ScaledTimeoutMs(10000));
