@@ -394,7 +394,10 @@ void CGuidanceToolbar::Refresh()
     }
 
     if (QPushButton* setB = Button(eSetB, pattern == eHeadland ? ePageInfill : kVisiblePage)) {
-        const bool aPlus = good && (pattern == eAB || pattern == eHeadland) && !p.m_bBAllowed.load();
+        // A+ is the A-B line's offer, on its own page's B key only (not on
+        // the curve's or the pivot's when one of their pages is up).
+        const bool itsPage = pattern == eHeadland || VisiblePage() == ePageABLine;
+        const bool aPlus = good && (pattern == eAB || pattern == eHeadland) && itsPage && !p.m_bBAllowed.load();
         setB->setText(aPlus ? Tr("Use A+") : Tr("Set B"));
         const bool needsB = pattern == eCurve || pattern == ePivot || pattern == eFreeForm;
         setB->setEnabled(good && defining && (!needsB || p.m_bBAllowed.load()));

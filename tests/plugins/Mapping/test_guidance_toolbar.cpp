@@ -439,3 +439,27 @@ TEST_F(ToolbarTest, EveryCaptionKeepsClearOfItsKeysFrame)
 }
 
 } // namespace
+
+// A+ is the A-B line's offer: its B key reads it, on its own page, whichever
+// page is up when the toolbar refreshes; the curve's and the pivot's B keys
+// (other pages) keep "Set B".
+TEST_F(ToolbarTest, OnlyTheABLinesBKeyOffersAPlus)
+{
+    plugin->fieldOpened();
+    Guide(10.0, 20.0, 0.0, 0.5, 0.0);
+    StartPattern(0);
+    Drain();
+    Press(Button(T::eSetA));
+    ASSERT_EQ(Button(T::eSetB, 1)->text(), QStringLiteral("Use A+"));
+    QStackedWidget* stack = plugin->Toolbar();
+    ASSERT_NE(stack, nullptr);
+    for (int page : {2, 5}) {
+        SCOPED_TRACE(page);
+        stack->setCurrentIndex(page);
+        plugin->RefreshToolbar();
+        EXPECT_EQ(Button(T::eSetB, page)->text(), QStringLiteral("Set B"));
+        EXPECT_EQ(Button(T::eSetB, 1)->text(), QStringLiteral("Use A+"));
+    }
+    stack->setCurrentIndex(1);
+    plugin->fieldClosing();
+}
